@@ -1,0 +1,54 @@
+#pragma once
+// The device table and the three operations on it: discovery, one report
+// exchange with a channel, and releasing everything.
+//
+// One supply output is one HID interface whose product string begins with
+// "KORV QTX: TORAN5200"; each such interface is one channel, in member-index
+// order. The table has two slots, so there are at most two channels.
+#include <cstdint>
+
+#include "hid_platform.h"
+#include "report.h"
+
+namespace kolvane {
+
+constexpr int kChannelSlots = 2;
+// How long an exchange waits for the supply's reply.
+constexpr int kReplyTimeoutMs = 250;
+
+class DeviceLink {
+ public:
+  explicit DeviceLink(HidPlatform& platform) : platform_(platform) {}
+  ~DeviceLink() { UsbCloseDevices(); }
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+  // Releases what an earlier discovery left, scans member indexes 0..126 and
+  // fills the slots. Returns the new channel count, 0 to 2.
+  std::uint8_t UsbFindDevices();
+
+  // Sends `report` to channel `channel` and waits for its reply. Byte 0 of
+  // `reply` is set to 0. True only when a reply arrived: then bytes 1..64 hold
+  // it. False when the write did not take all 65 bytes, the read failed or
+  // nothing came within kReplyTimeoutMs; then bytes 1..64 keep what they held.
+  // Input reports already queued for the channel are read away first, so a
+  // late reply is never taken as the answer to this report.
+  bool UsbExchange(int channel, const Report& report, Report& reply);
+
+  // Releases the interface set and the channel handles; channel count 0.
+  void UsbCloseDevices();
+
+  std::uint8_t ChannelCount() const { return channel_count_; }
+  bool HoldsInterfaceSet() const { return set_ != kNoInterfaceSet; }
+
+ private:
+  bool IsSupply(DeviceHandleId device);
+  void DrainQueuedReports(DeviceHandleId device);
+
+  HidPlatform& platform_;
+  InterfaceSetId set_ = kNoInterfaceSet;
+  DeviceHandleId handles_[kChannelSlots] = {kNoDeviceHandle, kNoDeviceHandle};
+  std::uint8_t channel_count_ = 0;
+};
+
+}  // namespace kolvane

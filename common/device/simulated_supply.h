@@ -1,0 +1,53 @@
+#pragma once
+// A deterministic stand-in for one supply output, so that a test or a person
+// can predict every reading.
+//
+// State: output off, set-point 0 counts, polarity 1. 'G' turns the output on,
+// 'C' off; 'S' stores the counts (@3..4) and polarity byte (@5); any other
+// letter changes nothing. Every reply: @0 0, @1 the letter received, @3..4
+// current, @5..6 voltage, @7 status, all else 0, where
+//   voltage = output on ? round(counts / 19.8591) : 0            (V)
+//   current = round(voltage * 1000 / load)                       (0.001 mA)
+//   status  = (output on ? 1 : 0) + (polarity != 0 ? 2 : 0)
+#include <cstdint>
+#include <optional>
+
+#include "report.h"
+
+namespace kolvane {
+
+class SimulatedSupply {
+ public:
+  // How the supply answers; the ones other than kNormal are for tests.
+  enum class Answer {
+    kNormal,       // answers at once
+    kSilent,       // never answers
+    kLate,         // answers only after the reader stopped waiting
+    kWrongLetter,  // echoes another letter
+  };
+
+  explicit SimulatedSupply(unsigned load_kilo_ohm) : load_kilo_ohm_(load_kilo_ohm) {}
+
+  // Acts on one output report; the reply it makes, if any.
+  std::optional<Report> Receive(const Report& report);
+
+  void SetAnswer(Answer answer) { answer_ = answer; }
+  Answer answer() const { return answer_; }
+  void SetWrongLetter(std::uint8_t letter) { wrong_letter_ = letter; }
+
+  bool output_on() const { return output_on_; }
+  std::uint16_t counts() const { return counts_; }
+  std::uint8_t polarity() const { return polarity_; }
+  std::uint16_t Volts() const;
+  std::uint16_t CurrentMicroAmps() const;
+
+ private:
+  unsigned load_kilo_ohm_;
+  bool output_on_ = false;
+  std::uint16_t counts_ = 0;
+  std::uint8_t polarity_ = 1;
+  Answer answer_ = Answer::kNormal;
+  std::uint8_t wrong_letter_ = 'R';
+};
+
+}  // namespace kolvane

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: once in a plain build
+# and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+for variant in plain sanitized; do
+  if [ "$variant" = plain ]; then
+    dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  else
+    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DKOLVANE_SANITIZE=ON)
+  fi
+  echo "== $variant build in $dir"
+  cmake -S . -B "$dir" -DKOLVANE_WERROR=ON "${flags[@]}"
+  cmake --build "$dir" -j"$jobs"
+  (cd "$dir" && ctest --output-on-failure -j"$jobs")
+done

@@ -1,0 +1,244 @@
+#include "device_link.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report_frame.h"
+#include "simulated_hid_platform.h"
+
+namespace kolvane {
+namespace {
+
+using Call = SimulatedHidPlatform::Call;
+
+class DeviceLinkTest : public ::testing::Test {
+ protected:
+  // The member index that channel `channel` talks to, found by sending it a report.
+  int MemberOfChannel(int channel) {
+    bus_.ClearSent();
+    Report report, reply{};
+    BuildCommandReport(kCommandRead, report);
+    link_.UsbExchange(channel, report, reply);
+    return bus_.sent().empty() ? -1 : bus_.sent().back().member_index;
+  }
+
+  // Every handle the scan opened is either in a slot or closed.
+  void ExpectNothingLeftOpenBeyondTheSlots() {
+    EXPECT_EQ(bus_.OpenHandleCount(), link_.ChannelCount());
+    EXPECT_EQ(bus_.HeldSetCount(), link_.ChannelCount() > 0 ? 1 : 0);
+  }
+
+  SimulatedHidPlatform bus_;
+  DeviceLink link_{bus_};
+};
+
+TEST_F(DeviceLinkTest, NoInterfaceLeavesTheTableEmpty) {
+  EXPECT_EQ(link_.UsbFindDevices(), 0);
+  EXPECT_FALSE(link_.HoldsInterfaceSet());
+  ExpectNothingLeftOpenBeyondTheSlots();
+  EXPECT_EQ(bus_.CallCount(Call::kEnumerateInterface), kMemberIndexLimit);
+}
+
+TEST_F(DeviceLinkTest, ProductStringMatchesOnItsFirstNineteenCodeUnits) {
+  const struct {
+    std::u16string product;
+    bool is_supply;
+  } cases[] = {
+      {u"KORV QTX: TORAN5200", true},
+      {u"KORV QTX: TORAN5200 rev B", true},
+      {u"KORV QTX: TORAN5200 \u00dc\u00df", true},
+      {u"KORV QTX: TORAN520", false},
+      {u"korv qtx: toran5200", false},
+      {u"KORV QTX: TORAN5201", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) {
+    SimulatedHidPlatform bus;
+    bus.AddInterface(0, c.product);
+    DeviceLink link(bus);
+    EXPECT_EQ(link.UsbFindDevices(), c.is_supply ? 1 : 0)
+        << std::string(c.product.begin(), c.product.end());
+    EXPECT_EQ(bus.OpenHandleCount(), c.is_supply ? 1 : 0);
+  }
+}
+
+TEST_F(DeviceLinkTest, ChannelsFollowMemberIndexesAndOthersAreClosedAtOnce) {
+  bus_.AddSupply(5, 1000);
+  bus_.AddInterface(7, u"Some Keyboard");
+  bus_.AddSupply(9, 2000);
+  EXPECT_EQ(link_.UsbFindDevices(), 2);
+  EXPECT_EQ(MemberOfChannel(0), 5);
+  EXPECT_EQ(MemberOfChannel(1), 9);
+  EXPECT_EQ(bus_.CallCount(Call::kCloseDevice), 1);  // the keyboard
+  ExpectNothingLeftOpenBeyondTheSlots();
+}
+
+// Each row: what fails where, with supplies at 1 and 4, and what the table
+// holds after the scan.
+TEST_F(DeviceLinkTest, FailureBranchesOfTheScan) {
+  const struct {
+    const char* name;
+    Call call;
+    int member;
+    int expected_count;
+    int expected_first_member;
+  } cases[] = {
+      {"open fails: passed over", Call::kOpenDevice, 2, 2, 1},
+      {"open of a supply fails: next one found", Call::kOpenDevice, 1, 1, 4},
+      {"product string fails: not a supply", Call::kGetProductString, 4, 1, 1},
+      {"path fails after a supply: it stays", Call::kGetInterfacePath, 2, 1, 1},
+      {"attributes fail after a supply: it stays", Call::kGetAttributes, 2, 1, 1},
+      {"path fails before any supply: empty", Call::kGetInterfacePath, 0, 0, -1},
+      {"attributes fail on the first supply: empty", Call::kGetAttributes, 1, 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedHidPlatform bus;
+    bus.AddInterface(0, u"Mouse");
+    bus.AddSupply(1, 1000);
+    bus.AddInterface(2, u"Keyboard");
+    bus.AddSupply(4, 2000);
+    bus.FailAt(c.call, c.member);
+    DeviceLink link(bus);
+    EXPECT_EQ(link.UsbFindDevices(), c.expected_count);
+    EXPECT_EQ(bus.OpenHandleCount(), c.expected_count);
+    EXPECT_EQ(bus.HeldSetCount(), c.expected_count > 0 ? 1 : 0);
+    if (c.expected_count > 0) {
+      bus.ClearSent();
+      Report report, reply{};
+      BuildCommandReport(kCommandGo, report);
+      link.UsbExchange(0, report, reply);
+      ASSERT_FALSE(bus.sent().empty());
+      EXPECT_EQ(bus.sent().back().member_index, c.expected_first_member);
+    }
+  }
+}
+
+TEST_F(DeviceLinkTest, NoInterfaceSetMeansNoChannels) {
+  bus_.AddSupply(0, 1000);
+  bus_.FailAt(Call::kOpenInterfaceSet);
+  EXPECT_EQ(link_.UsbFindDevices(), 0);
+  EXPECT_FALSE(link_.HoldsInterfaceSet());
+  EXPECT_EQ(bus_.CallCount(Call::kEnumerateInterface), 0);
+}
+
+TEST_F(DeviceLinkTest, MemberIndexesFrom127OnAreNeverLookedAt) {
+  bus_.AddSupply(126, 1000);
+  bus_.AddSupply(127, 1000);
+  EXPECT_EQ(link_.UsbFindDevices(), 1);
+  EXPECT_EQ(MemberOfChannel(0), 126);
+}
+
+TEST_F(DeviceLinkTest, PathLongerThan251CharactersStopsTheScan) {
+  bus_.AddSupply(0, 1000);
+  bus_.AddInterface(1, kSimulatedProduct, nullptr, "/dev/" + std::string(246, 'x'));  // 251: fits
+  bus_.AddInterface(2, kSimulatedProduct, nullptr, "/dev/" + std::string(247, 'x'));  // 252: no room
+  bus_.AddSupply(3, 1000);
+  EXPECT_EQ(link_.UsbFindDevices(), 2);
+  EXPECT_EQ(MemberOfChannel(1), 1);
+  ExpectNothingLeftOpenBeyondTheSlots();
+}
+
+TEST_F(DeviceLinkTest, AThirdSupplyIsPassedOverAndClosed) {
+  bus_.AddSupply(0, 1000);
+  bus_.AddSupply(1, 1000);
+  bus_.AddSupply(2, 1000);
+  EXPECT_EQ(link_.UsbFindDevices(), 2);
+  EXPECT_EQ(MemberOfChannel(1), 1);
+  ExpectNothingLeftOpenBeyondTheSlots();
+}
+
+TEST_F(DeviceLinkTest, RediscoveryReleasesTheOldTableFirst) {
+  bus_.AddSupply(0, 1000);
+  bus_.AddSupply(1, 2000);
+  ASSERT_EQ(link_.UsbFindDevices(), 2);
+  EXPECT_EQ(link_.UsbFindDevices(), 2);
+  EXPECT_EQ(bus_.CallCount(Call::kReleaseInterfaceSet), 1);
+  EXPECT_EQ(bus_.CallCount(Call::kCloseDevice), 2);
+  EXPECT_EQ(bus_.CallCount(Call::kOpenDevice), 4);
+  ExpectNothingLeftOpenBeyondTheSlots();
+}
+
+TEST_F(DeviceLinkTest, ClosingTwiceReleasesEverythingOnce) {
+  bus_.AddSupply(0, 1000);
+  bus_.AddSupply(1, 2000);
+  ASSERT_EQ(link_.UsbFindDevices(), 2);
+  link_.UsbCloseDevices();
+  link_.UsbCloseDevices();
+  EXPECT_EQ(link_.ChannelCount(), 0);
+  EXPECT_EQ(bus_.CallCount(Call::kReleaseInterfaceSet), 1);
+  EXPECT_EQ(bus_.CallCount(Call::kCloseDevice), 2);
+  EXPECT_EQ(bus_.OpenHandleCount(), 0);
+  EXPECT_EQ(bus_.HeldSetCount(), 0);
+}
+
+class ExchangeTest : public DeviceLinkTest {
+ protected:
+  void SetUp() override {
+    supply_ = bus_.AddSupply(0, 1000);
+    ASSERT_EQ(link_.UsbFindDevices(), 1);
+    reply_.fill(0xAB);
+  }
+  bool Exchange(std::uint8_t letter) {
+    Report report;
+    BuildCommandReport(letter, report);
+    return link_.UsbExchange(0, report, reply_);
+  }
+  std::shared_ptr<SimulatedSupply> supply_;
+  Report reply_;
+};
+
+TEST_F(ExchangeTest, AGoodReplyLandsInTheReplyBuffer) {
+  EXPECT_TRUE(Exchange(kCommandGo));
+  EXPECT_EQ(reply_[0], 0);
+  EXPECT_EQ(reply_[1], 'G');
+  EXPECT_EQ(reply_[7], 3);  // on, polarity 1
+  EXPECT_EQ(reply_[8], 0);
+  ASSERT_EQ(bus_.sent().size(), 1u);
+  EXPECT_EQ(bus_.sent()[0].report[1], 'G');
+}
+
+// Each row: a fault, then the exchange fails, byte 0 is 0 and bytes 1..64
+// keep what they held.
+TEST_F(ExchangeTest, AFailedExchangeIsReportedAndLeavesTheReplyBuffer) {
+  const struct {
+    const char* name;
+    void (*arrange)(SimulatedHidPlatform&, SimulatedSupply&);
+  } cases[] = {
+      {"write fails", [](SimulatedHidPlatform& b, SimulatedSupply&) { b.FailAt(Call::kWriteReport, 0); }},
+      {"read fails", [](SimulatedHidPlatform& b, SimulatedSupply&) { b.FailAt(Call::kReadReport, 0); }},
+      {"no reply", [](SimulatedHidPlatform&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kSilent); }},
+      {"late reply", [](SimulatedHidPlatform&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kLate); }},
+      {"unplugged", [](SimulatedHidPlatform& b, SimulatedSupply&) { b.Unplug(0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus_.ClearFailures();
+    supply_->SetAnswer(SimulatedSupply::Answer::kNormal);
+    c.arrange(bus_, *supply_);
+    reply_.fill(0xAB);
+    EXPECT_FALSE(Exchange(kCommandRead));
+    EXPECT_EQ(reply_[0], 0);
+    for (std::size_t i = 1; i < kReportLength; ++i) ASSERT_EQ(reply_[i], 0xAB) << "byte " << i;
+  }
+}
+
+TEST_F(ExchangeTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
+  supply_->SetAnswer(SimulatedSupply::Answer::kLate);
+  EXPECT_FALSE(Exchange(kCommandGo));
+  supply_->SetAnswer(SimulatedSupply::Answer::kNormal);
+  EXPECT_TRUE(Exchange(kCommandRead));
+  EXPECT_EQ(reply_[1], 'R');
+}
+
+TEST_F(ExchangeTest, AChannelBeyondTheCountSendsNothing) {
+  bus_.ClearSent();
+  Report report, reply{};
+  BuildCommandReport(kCommandGo, report);
+  EXPECT_FALSE(link_.UsbExchange(1, report, reply));
+  EXPECT_TRUE(bus_.sent().empty());
+}
+
+}  // namespace
+}  // namespace kolvane

@@ -1,0 +1,313 @@
+// The hidapi backend against emulated hidraw nodes: umockdev fakes sysfs and
+// /dev/hidrawN, and this test plays the supplies at the other end of each node.
+// Runs under umockdev-wrapper.
+#include "hidapi_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device_link.h"
+#include "report_frame.h"
+
+namespace kolvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers the report-descriptor requests that hidapi makes when it opens a
+// node; the descriptor is a minimal vendor-defined one.
+gboolean AnswerHidrawIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
+  const gulong request = umockdev_ioctl_client_get_request(client);
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  GError* error = nullptr;
+  static const unsigned char kDescriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0};
+  if (request == HIDIOCGRDESCSIZE) {
+    UMockdevIoctlData* size = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), &error);
+    if (!size) return FALSE;
+    *reinterpret_cast<int*>(size->data) = sizeof kDescriptor;
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return TRUE;
+  }
+  if (request == HIDIOCGRDESC) {
+    UMockdevIoctlData* desc =
+        umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), &error);
+    if (!desc) return FALSE;
+    auto* d = reinterpret_cast<hidraw_report_descriptor*>(desc->data);
+    d->size = sizeof kDescriptor;
+    std::copy(std::begin(kDescriptor), std::end(kDescriptor), d->value);
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return TRUE;
+  }
+  umockdev_ioctl_client_complete(client, -1, ENOTTY);
+  return TRUE;
+}
+
+// One emulated node and how the supply behind it answers.
+struct Node {
+  int fd = -1;  // our end
+  enum class Answer { kEcho, kSilent, kLate } answer = Answer::kEcho;
+  std::vector<std::vector<unsigned char>> received;
+};
+
+class HidapiPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C");
+    testbed_ = umockdev_testbed_new();
+    ioctl_ = umockdev_ioctl_base_new();
+    g_signal_connect(ioctl_, "handle-ioctl", G_CALLBACK(AnswerHidrawIoctl), nullptr);
+  }
+
+  void TearDown() override {
+    StopSupplies();
+    platform_.reset();
+    g_object_unref(ioctl_);
+    g_object_unref(testbed_);
+  }
+
+  // Adds a USB HID interface with node /dev/hidraw<n> and the given product string.
+  void AddHidraw(int n, const std::string& product, bool two_usages = false) {
+    const std::string id = std::to_string(n);
+    const std::string usb = "/devices/usb" + id;
+    const std::string hid = usb + "/" + id + "-1:1.0/0003:1A86:E0" + (n < 10 ? "0" : "") + id + ".00" + id;
+    // Two top-level collections make hidapi list the same path twice.
+    const std::string descriptor = two_usages ? "05010902A101C005010906A101C0" : "0600FF0901A101C0";
+    const std::string record =
+        "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=1a86\nA: idProduct=e0" +
+        id + "\nA: product=" + product + "\nA: manufacturer=KORV\nA: serial=" + id +
+        "\nA: bcdDevice=0100\n\n" + "P: " + usb + "/" + id +
+        "-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\n" +
+        "P: " + hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:00001A86:0000E0" + (n < 10 ? "0" : "") + id +
+        "\nE: HID_NAME=" + product + "\nE: HID_UNIQ=" + id + "\nH: report_descriptor=" + descriptor +
+        "\n\n" + "P: " + hid + "/hidraw/hidraw" + id + "\nN: hidraw" + id +
+        "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw" + id + "\nA: dev=241:" + id +
+        "\nL: device=../../\n\n";
+    GError* error = nullptr;
+    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record.c_str(), &error))
+        << (error ? error->message : "");
+    const std::string node = "/dev/hidraw" + id;
+    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, node.c_str(), ioctl_, &error))
+        << (error ? error->message : "");
+    const int fd = umockdev_testbed_get_dev_fd(testbed_, node.c_str());
+    ASSERT_GE(fd, 0);
+    // Raw bytes both ways: no line discipline may act on report bytes.
+    termios raw{};
+    ASSERT_EQ(tcgetattr(fd, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_[n].fd = fd;
+  }
+
+  void SetAnswer(int n, Node::Answer answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    nodes_[n].answer = answer;
+  }
+
+  std::vector<std::vector<unsigned char>> Received(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return nodes_[n].received;
+  }
+
+  // The supplies answer each 65-byte report with a 64-byte input report (no
+  // report-ID byte on the wire): the letter, then bytes 1..63 = node number.
+  void StartSupplies() {
+    running_ = true;
+    supplies_ = std::thread([this] {
+      std::vector<std::pair<Clock::time_point, std::pair<int, std::vector<unsigned char>>>> late;
+      while (running_) {
+        std::vector<pollfd> fds;
+        std::vector<int> numbers;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          for (auto& [n, node] : nodes_) {
+            if (node.fd < 0) continue;
+            fds.push_back({node.fd, POLLIN, 0});
+            numbers.push_back(n);
+          }
+        }
+        poll(fds.data(), fds.size(), 10);
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+          if (!(fds[i].revents & POLLIN)) continue;
+          unsigned char buf[65];
+          const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+          if (got <= 0) continue;
+          std::lock_guard<std::mutex> lock(mutex_);
+          Node& node = nodes_[numbers[i]];
+          node.received.emplace_back(buf, buf + got);
+          std::vector<unsigned char> reply(64, static_cast<unsigned char>(numbers[i]));
+          reply[0] = got > 1 ? buf[1] : 0;
+          if (node.answer == Node::Answer::kEcho) {
+            (void)!write(node.fd, reply.data(), reply.size());
+          } else if (node.answer == Node::Answer::kLate) {
+            late.push_back({Clock::now() + std::chrono::milliseconds(400), {node.fd, reply}});
+          }
+        }
+        for (auto it = late.begin(); it != late.end();) {
+          if (Clock::now() < it->first) { ++it; continue; }
+          (void)!write(it->second.first, it->second.second.data(), it->second.second.size());
+          it = late.erase(it);
+        }
+      }
+    });
+  }
+
+  void StopSupplies() {
+    running_ = false;
+    if (supplies_.joinable()) supplies_.join();
+  }
+
+  // Pulls the plug: our end goes away, so the node hangs up. The testbed
+  // still closes that descriptor number later, so something harmless takes it.
+  void Unplug(int n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int fd = nodes_[n].fd;
+    nodes_[n].fd = -1;
+    const int placeholder = open("/dev/null", O_RDWR);
+    ASSERT_GE(placeholder, 0);
+    ASSERT_EQ(dup2(placeholder, fd), fd);
+    close(placeholder);
+  }
+
+  HidapiPlatform& Platform() {
+    if (!platform_) platform_ = std::make_unique<HidapiPlatform>();
+    return *platform_;
+  }
+
+  static Report Command(std::uint8_t letter) {
+    Report r;
+    BuildCommandReport(letter, r);
+    return r;
+  }
+
+  UMockdevTestbed* testbed_ = nullptr;
+  UMockdevIoctlBase* ioctl_ = nullptr;
+  std::mutex mutex_;
+  std::map<int, Node> nodes_;
+  std::atomic<bool> running_{false};
+  std::thread supplies_;
+  std::unique_ptr<HidapiPlatform> platform_;
+};
+
+TEST_F(HidapiPlatformTest, FindsTheSuppliesInPathOrderAndPassesOverOtherDevices) {
+  AddHidraw(10, "KORV QTX: TORAN5200");
+  AddHidraw(5, "USB Optical Mouse", /*two_usages=*/true);
+  AddHidraw(3, "KORV QTX: TORAN5200");
+  StartSupplies();
+
+  HidPlatform& platform = Platform();
+  const InterfaceSetId set = platform.OpenInterfaceSet(platform.HidClass());
+  ASSERT_NE(set, kNoInterfaceSet);
+  std::vector<std::string> paths;
+  for (int i = 0; platform.EnumerateInterface(set, platform.HidClass(), i); ++i) {
+    char path[kDevicePathCapacity];
+    ASSERT_TRUE(platform.GetInterfacePath(set, i, path));
+    paths.push_back(path);
+  }
+  platform.ReleaseInterfaceSet(set);
+  // The mouse's two collections are listed once.
+  EXPECT_EQ(paths, (std::vector<std::string>{"/dev/hidraw3", "/dev/hidraw5", "/dev/hidraw10"}));
+
+  DeviceLink link(platform);
+  ASSERT_EQ(link.UsbFindDevices(), 2);
+  Report reply{};
+  ASSERT_TRUE(link.UsbExchange(0, Command(kCommandGo), reply));
+  EXPECT_EQ(reply[2], 3);
+  ASSERT_TRUE(link.UsbExchange(1, Command(kCommandGo), reply));
+  EXPECT_EQ(reply[2], 10);
+}
+
+TEST_F(HidapiPlatformTest, ReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  StartSupplies();
+  DeviceLink link(Platform());
+  ASSERT_EQ(link.UsbFindDevices(), 1);
+
+  Report set;
+  BuildSetReport(VoltsToCounts(3100), 1, set);  // carries 0x03 and other control bytes
+  Report reply;
+  reply.fill(0xEE);
+  ASSERT_TRUE(link.UsbExchange(0, set, reply));
+
+  const auto received = Received(0);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], std::vector<unsigned char>(set.begin(), set.end()));
+  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(reply[1], 'S');
+  for (std::size_t i = 2; i < kReportLength; ++i) ASSERT_EQ(reply[i], 0) << "byte " << i;
+}
+
+TEST_F(HidapiPlatformTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  SetAnswer(0, Node::Answer::kSilent);
+  StartSupplies();
+  DeviceLink link(Platform());
+  ASSERT_EQ(link.UsbFindDevices(), 1);
+
+  Report reply{};
+  const auto start = Clock::now();
+  EXPECT_FALSE(link.UsbExchange(0, Command(kCommandRead), reply));
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_GE(waited.count(), kReplyTimeoutMs - 10);
+  EXPECT_LT(waited.count(), 1000);
+}
+
+TEST_F(HidapiPlatformTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  SetAnswer(0, Node::Answer::kLate);
+  StartSupplies();
+  DeviceLink link(Platform());
+  ASSERT_EQ(link.UsbFindDevices(), 1);
+
+  Report reply{};
+  EXPECT_FALSE(link.UsbExchange(0, Command(kCommandGo), reply));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the 'G' reply is queued now
+  SetAnswer(0, Node::Answer::kEcho);
+  ASSERT_TRUE(link.UsbExchange(0, Command(kCommandRead), reply));
+  EXPECT_EQ(reply[1], 'R');
+}
+
+TEST_F(HidapiPlatformTest, AnUnpluggedSupplyFailsTheExchange) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  StartSupplies();
+  DeviceLink link(Platform());
+  ASSERT_EQ(link.UsbFindDevices(), 1);
+  Report reply{};
+  ASSERT_TRUE(link.UsbExchange(0, Command(kCommandRead), reply));
+
+  Unplug(0);
+  reply.fill(0x77);
+  const auto start = Clock::now();
+  EXPECT_FALSE(link.UsbExchange(0, Command(kCommandRead), reply));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(reply[1], 0x77);
+}
+
+TEST_F(HidapiPlatformTest, AProductStringWithANonAsciiTailStillMatchesUnderTheCLocale) {
+  AddHidraw(0, "KORV QTX: TORAN5200 \xC3\x9C\xC3\x9F");  // "... ÜB" in UTF-8
+  AddHidraw(1, "KORV QTX: TORAN52\xC3\x9C");
+  StartSupplies();
+  DeviceLink link(Platform());
+  EXPECT_EQ(link.UsbFindDevices(), 1);
+  Report reply{};
+  ASSERT_TRUE(link.UsbExchange(0, Command(kCommandGo), reply));
+  EXPECT_EQ(reply[2], 0);
+}
+
+}  // namespace
+}  // namespace kolvane
