@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils udev
   fonts-dejavu-core
+  locales-all
 )
 
 missing=()

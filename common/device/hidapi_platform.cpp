@@ -1,7 +1,6 @@
 #include "hidapi_platform.h"
 
 #include <hidapi/hidapi.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
@@ -9,32 +8,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "scoped_thread_locale.h"
+
 namespace kolvane {
 namespace {
 
 constexpr HidClassId kHidInterfaceClass = 0x4D1E55B2;
-
-// hidapi turns sysfs strings into wide strings with mbstowcs, which gives up
-// on non-ASCII bytes in the "C" locale. Hold a UTF-8 character type for this
-// thread while hidapi converts.
-class Utf8CharacterType {
- public:
-  Utf8CharacterType() {
-    utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (utf8_) previous_ = uselocale(utf8_);
-  }
-  ~Utf8CharacterType() {
-    if (!utf8_) return;
-    uselocale(previous_);
-    freelocale(utf8_);
-  }
-  Utf8CharacterType(const Utf8CharacterType&) = delete;
-  Utf8CharacterType& operator=(const Utf8CharacterType&) = delete;
-
- private:
-  locale_t utf8_ = static_cast<locale_t>(0);
-  locale_t previous_ = static_cast<locale_t>(0);
-};
 
 // wchar_t holds UTF-32 on Linux; the device link compares UTF-16 code units.
 std::u16string ToUtf16(const wchar_t* text) {
@@ -130,7 +109,9 @@ InterfaceSetId HidapiPlatform::OpenInterfaceSet(HidClassId hid_class) {
   if (hid_class != kHidInterfaceClass) return kNoInterfaceSet;
   std::vector<Member> members;
   {
-    Utf8CharacterType utf8;
+    // hidapi turns sysfs strings into wide strings with mbstowcs, which gives
+    // up on non-ASCII bytes in the "C" locale.
+    ScopedThreadLocale utf8(LC_CTYPE_MASK, "C.UTF-8");
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d; d = d->next) {
       if (!d->path) continue;
@@ -197,7 +178,7 @@ bool HidapiPlatform::GetProductString(DeviceHandleId device,
   if (const Member* m = FindMember(it->second.path)) {
     text = m->product;
   } else {
-    Utf8CharacterType utf8;
+    ScopedThreadLocale utf8(LC_CTYPE_MASK, "C.UTF-8");
     wchar_t wide[kProductStringUnits] = {};
     if (hid_get_product_string(it->second.hid, wide, kProductStringUnits) != 0) {
       NoteError(it->second.hid);

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "captured_log.h"
+#include "io_file.h"
+#include "temp_folder.h"
+
+namespace kolvane {
+namespace {
+
+using testing::CapturedLog;
+using testing::TempFolder;
+
+std::string Utf16WithMark(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out.push_back(c);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+struct Row {
+  const char* name;
+  std::string bytes;
+  char command;
+  unsigned voltage;
+  unsigned polarity;
+};
+
+TEST(ReadSettings, ReadsEachFileIntoItsRecord) {
+  const Row rows[] = {
+      {"one line", "S 1500 1\r\n", 'S', 1500, 1},
+      {"comment line, then colons", ";set by the sheet\r\nS:0750:0\r\n", 'S', 750, 0},
+      {"slashes", "S/0750/0\r\n", 'S', 750, 0},
+      {"tabs", "S\t0750\t0\r\n", 'S', 750, 0},
+      {"comment after a space", "S 0750 0 ;note\r\n", 'S', 750, 0},
+      {"comment right after a token ends it", "S 1500 1;note\r\n", 'S', 1500, 1},
+      {"go", "G 0000 0\r\n", 'G', 0, 0},
+      {"lower case vanishes", "Set 1500 1\r\n", 'S', 1500, 1},
+      {"three-digit voltage moves polarity", "S 750 1\r\n", 'S', 750, 0},
+      {"upper-case word", "SET 1500 1\r\n", 'S', 0, 0},
+      {"LF alone does not end a token", "S 1500\n1\r\n", 'S', 15001, 0},
+      {"token open across a comment after LF", "S 1500 1\n;comment\r\n0\r\n", 'S', 1500, 10},
+      {"leading blank line and spaces", "\r\n  S 1500 1\r\n", 'S', 1500, 1},
+      {"five digits", "S 12000 1\r\n", 'S', 12000, 0},
+      {"above 65535", "S 70000 1\r\n", 'S', 4464, 0},
+      {"polarity 256", "S 1500 256\r\n", 'S', 1500, 0},
+      {"minus sign ignored", "S 1500 -1\r\n", 'S', 1500, 1},
+      {"decimal point ignored", "S 1.500 1\r\n", 'S', 1500, 1},
+      {"command alone", "C\r\n", 'C', 0, 0},
+      {"last token without separator", "S 1500 1", 'S', 1500, 1},
+      {"UTF-16 with byte-order mark", Utf16WithMark("S 1500 1\r\n"), 'S', 1500, 1},
+      {"two command lines", "S 1500 1\r\nG 0000 0\r\n", 'S', 1500, 1},
+      {"more tokens than fit", "S 1500 1 2222 3333 4444 5555 6666 7777\r\n", 'S', 1500, 1},
+      {"digit run past the buffer", "S 123456789012345678901234\r\n", 'S', 2770, 210},
+      {"only a comment", ";nothing here", 0, 0, 0},
+      {"empty", "", 0, 0, 0},
+      {"only the first 619 bytes", std::string(615, ' ') + "S 1500 1\r\n", 'S', 15, 0},
+  };
+  TempFolder folder;
+  CapturedLog log;
+  IOFile file;
+  for (const Row& row : rows) {
+    const std::string path = folder / "Settings_1.txt";
+    TempFolder::Write(path, row.bytes);
+    const SettingsRecord r = file.ReadSettings(wxString::FromUTF8(path));
+    EXPECT_EQ(r.command, static_cast<std::uint8_t>(row.command)) << row.name;
+    EXPECT_EQ(r.voltage, row.voltage) << row.name;
+    EXPECT_EQ(r.polarity, row.polarity) << row.name;
+  }
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST(ReadSettings, AMissingFileGivesAnEmptyRecordAndWxsError) {
+  TempFolder folder;
+  CapturedLog log;
+  const std::string path = folder / "Settings_2.txt";
+  const SettingsRecord r = IOFile().ReadSettings(wxString::FromUTF8(path));
+  EXPECT_EQ(r, SettingsRecord{});
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find("can't open file '" + path + "' (error "), std::string::npos)
+      << log.Errors()[0];
+}
+
+}  // namespace
+}  // namespace kolvane
