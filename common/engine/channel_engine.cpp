@@ -1,0 +1,117 @@
+#include "channel_engine.h"
+
+#include <wx/intl.h>
+
+#include "data_paths.h"
+#include "measurement_line.h"
+#include "panel_set_point.h"
+#include "process_files.h"
+#include "report_frame.h"
+#include "scoped_thread_locale.h"
+
+namespace kolvane {
+namespace {
+
+// "Error, command = %c"; a 0 byte shows as nothing after "= ".
+wxString ErrorText(const char* format, std::uint8_t letter) {
+  wxString text = wxString::Format(wxGetTranslation(format), wxUniChar(letter));
+  if (letter == 0) text = text.BeforeFirst(wxUniChar(0));
+  return text;
+}
+
+}  // namespace
+
+ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
+  if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
+    window_.SetStatusText(ErrorText("Error, no reply, command = %c", letter));
+    return Outcome::kNoReply;
+  }
+  const std::uint8_t echo = reply_[channel][1];
+  if (echo != letter) {
+    window_.SetStatusText(ErrorText("Error, command = %c", echo));
+    return Outcome::kBadEcho;
+  }
+  return Outcome::kGoodEcho;
+}
+
+void ChannelEngine::ShowAndLog(int channel) {
+  const ReplyFields reading = DecodeReply(reply_[channel]);
+  const double milliamps = reading.CurrentMilliamps();
+  {
+    ScopedThreadLocale c_numbers(LC_NUMERIC_MASK, "C");
+    window_.SetVoltageDisplay(channel, wxString::Format("%d", static_cast<int>(reading.voltage)));
+    window_.SetCurrentDisplay(channel, wxString::Format("%.3f", milliamps));
+  }
+  const wxScopedCharBuffer line =
+      MeasurementLine(milliamps, reading.voltage, reading.status).ToAscii();
+  LogFiles[channel].AppendText(line.data(), LogPath(channel), line.length());
+}
+
+void ChannelEngine::UsbGo() {
+  go_flag_ = true;
+  for (int i = 0; i < link_.ChannelCount(); ++i) {
+    BuildCommandReport(kCommandGo, report_[i]);
+    if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) window_.StartReadTimer(kReadTimerPeriodMs);
+  }
+}
+
+void ChannelEngine::UsbStop() {
+  go_flag_ = false;
+  for (int i = 0; i < link_.ChannelCount(); ++i) {
+    BuildCommandReport(kCommandStop, report_[i]);
+    if (Exchange(i, kCommandStop) != Outcome::kGoodEcho) continue;
+    window_.StopReadTimer();
+    // All four displays, whichever channel answered.
+    window_.SetCurrentDisplay(0, "0.000");
+    window_.SetVoltageDisplay(0, "0000");
+    window_.SetCurrentDisplay(1, "0.000");
+    window_.SetVoltageDisplay(1, "0000");
+  }
+}
+
+void ChannelEngine::UsbRead() {
+  if (!go_flag_) return;
+  for (int i = 0; i < link_.ChannelCount(); ++i) {
+    BuildCommandReport(kCommandRead, report_[i]);
+    if (Exchange(i, kCommandRead) == Outcome::kGoodEcho) ShowAndLog(i);
+  }
+}
+
+template <typename SetPointFor>
+void ChannelEngine::SendSetPoints(SetPointFor set_point_for) {
+  if (!go_flag_) return;
+  for (int i = 0; i < link_.ChannelCount(); ++i) {
+    std::uint16_t volts = 0;
+    std::uint8_t polarity = 0;
+    set_point_for(i, volts, polarity);
+    BuildSetReport(VoltsToCounts(volts), polarity, report_[i]);
+    // A Set ends at the first channel that does not answer with its echo.
+    if (Exchange(i, kCommandSet) != Outcome::kGoodEcho) return;
+    ShowAndLog(i);
+  }
+}
+
+void ChannelEngine::UsbSetFromSettings() {
+  SendSetPoints([this](int i, std::uint16_t& volts, std::uint8_t& polarity) {
+    if (settings_[i].voltage > kMaxSetPointVolts) settings_[i].voltage = kMaxSetPointVolts;
+    volts = settings_[i].voltage;
+    polarity = settings_[i].polarity;  // sent as it is, not mapped to 0 or 1
+  });
+}
+
+void ChannelEngine::UsbSetFromPanel(SetPointPanel& panel) {
+  SendSetPoints([&panel](int i, std::uint16_t& volts, std::uint8_t& polarity) {
+    const PanelSetPoint set_point = ParsePanelSetPoint(panel.GetSetPointText(i));
+    if (set_point.replace_text) {
+      panel.SetSetPointText(i, wxString::Format("%d", static_cast<int>(set_point.volts)));
+    }
+    volts = set_point.volts;
+    polarity = panel.IsPositiveSelected(i) ? 1 : 0;
+  });
+}
+
+void ChannelEngine::ResetLastCommandLetters() {
+  for (std::uint8_t& letter : last_command_) letter = kCommandStop;
+}
+
+}  // namespace kolvane

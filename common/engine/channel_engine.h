@@ -1,0 +1,72 @@
+#pragma once
+// The channel state and the supply operations. Every operation works on all
+// channels in one pass: for each channel it builds a report, exchanges it,
+// checks that the reply echoes the letter sent, and on success updates the
+// window; Read and the Sets also log the reading.
+//
+// Go flag and read timer give four states:
+//   Idle      clear, stopped   nothing is read
+//   Running   set,   running   every tick reads; the Sets send
+//   Armed     set,   stopped   no ticks; the Sets send, and 'R' from a settings file reads
+//   Coasting  clear, running   ticks come, but Read ends at once
+// Go with some good echo leads to Running; Stop with some good echo to Idle.
+//
+// A failed exchange (no reply) is no reading: it is reported in the status
+// bar with the letter sent, and nothing is shown or logged for that channel.
+#include <wx/string.h>
+
+#include <cstdint>
+
+#include "channel_window.h"
+#include "device_link.h"
+#include "report.h"
+#include "settings_record.h"
+
+namespace kolvane {
+
+constexpr int kReadTimerPeriodMs = 1000;
+
+class ChannelEngine {
+ public:
+  ChannelEngine(DeviceLink& link, ChannelWindow& window) : link_(link), window_(window) {}
+
+  void UsbGo();
+  void UsbStop();
+  void UsbRead();
+  void UsbSetFromSettings();
+  void UsbSetFromPanel(SetPointPanel& panel);
+
+  // One tick of the settings timer: reads both settings files and performs,
+  // for each channel whose command letter changed, the operation it names.
+  void PollSettings();
+
+  // At start and after Find USB Devices: a file that holds 'C' does nothing.
+  void ResetLastCommandLetters();
+
+  bool go_flag() const { return go_flag_; }
+  std::uint8_t last_command(int channel) const { return last_command_[channel]; }
+  const SettingsRecord& settings(int channel) const { return settings_[channel]; }
+
+ private:
+  enum class Outcome { kGoodEcho, kBadEcho, kNoReply };
+
+  // Exchanges report buffer i; on a bad echo or no reply puts the error text
+  // into the status bar.
+  Outcome Exchange(int channel, std::uint8_t letter);
+  // Shows the reading in reply buffer i, then appends it to the channel's log.
+  void ShowAndLog(int channel);
+  // Builds and sends an 'S' report to each channel until one fails.
+  template <typename SetPointFor>
+  void SendSetPoints(SetPointFor set_point_for);
+  void PerformLetter(std::uint8_t letter);
+
+  DeviceLink& link_;
+  ChannelWindow& window_;
+  bool go_flag_ = false;
+  std::uint8_t last_command_[kChannelSlots] = {};
+  SettingsRecord settings_[kChannelSlots] = {};
+  Report report_[kChannelSlots] = {};
+  Report reply_[kChannelSlots] = {};
+};
+
+}  // namespace kolvane

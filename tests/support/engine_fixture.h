@@ -1,0 +1,87 @@
+#pragma once
+// A channel engine wired to simulated supplies, a fake window and a temporary
+// data folder with its Output folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captured_log.h"
+#include "channel_engine.h"
+#include "data_paths.h"
+#include "device_link.h"
+#include "fake_channel_window.h"
+#include "simulated_hid_platform.h"
+#include "temp_folder.h"
+
+namespace kolvane::testing {
+
+struct EngineRig {
+  enum class Outcome { kGood, kBadEcho, kNoReply };
+
+  EngineRig() {
+    SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
+    EXPECT_EQ(mkdir((folder_ / "Output").c_str(), 0755), 0);
+  }
+
+  // Puts `count` supplies on the bus (loads 1000 and 2000 kOhm) and finds them.
+  void Connect(int count) {
+    for (int i = 0; i < count; ++i) supplies_.push_back(bus_.AddSupply(i, i == 0 ? 1000 : 2000));
+    EXPECT_EQ(link_.UsbFindDevices(), count);
+    engine_.ResetLastCommandLetters();
+  }
+
+  void Arrange(int channel, Outcome outcome) {
+    SimulatedSupply& s = *supplies_[channel];
+    s.SetWrongLetter('Q');
+    s.SetAnswer(outcome == Outcome::kGood      ? SimulatedSupply::Answer::kNormal
+                : outcome == Outcome::kBadEcho ? SimulatedSupply::Answer::kWrongLetter
+                                               : SimulatedSupply::Answer::kSilent);
+  }
+
+  // Member index and letter of every report sent, as "0G 1G".
+  std::string Sent() const {
+    std::string out;
+    for (const auto& s : bus_.sent()) {
+      if (!out.empty()) out += ' ';
+      out += std::to_string(s.member_index) + static_cast<char>(s.report[1]);
+    }
+    return out;
+  }
+
+  std::string Log(int channel) const {
+    const std::string path = folder_ / ("Output/Output_" + std::to_string(channel + 1) + ".txt");
+    return TempFolder::Read(path);
+  }
+  int LogLines(int channel) const {
+    int n = 0;
+    for (char c : Log(channel)) n += c == '\n';
+    return n;
+  }
+
+  void WriteSettings(int channel, const std::string& text) {
+    TempFolder::Write(folder_ / ("Settings_" + std::to_string(channel + 1) + ".txt"), text);
+  }
+
+  // Clears what was recorded so far: reports sent, status text, log files.
+  void ForgetHistory() {
+    bus_.ClearSent();
+    window_.status.clear();
+    std::remove((folder_ / "Output/Output_1.txt").c_str());
+    std::remove((folder_ / "Output/Output_2.txt").c_str());
+  }
+
+  TempFolder folder_;
+  CapturedLog log_;
+  SimulatedHidPlatform bus_;
+  std::vector<std::shared_ptr<SimulatedSupply>> supplies_;
+  DeviceLink link_{bus_};
+  FakeChannelWindow window_;
+  ChannelEngine engine_{link_, window_};
+};
+
+class EngineFixture : public ::testing::Test, public EngineRig {};
+
+}  // namespace kolvane::testing
