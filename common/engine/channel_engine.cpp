@@ -23,12 +23,12 @@ wxString ErrorText(const char* format, std::uint8_t letter) {
 
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
   if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
-    window_.SetStatusText(ErrorText("Error, no reply, command = %c", letter));
+    window_.ShowStatus(ErrorText("Error, no reply, command = %c", letter));
     return Outcome::kNoReply;
   }
   const std::uint8_t echo = reply_[channel][1];
   if (echo != letter) {
-    window_.SetStatusText(ErrorText("Error, command = %c", echo));
+    window_.ShowStatus(ErrorText("Error, command = %c", echo));
     return Outcome::kBadEcho;
   }
   return Outcome::kGoodEcho;

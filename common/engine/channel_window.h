@@ -14,7 +14,7 @@ class ChannelWindow {
   virtual void SetCurrentDisplay(int channel, const wxString& text) = 0;
   virtual void SetVoltageDisplay(int channel, const wxString& text) = 0;
   // Field 0 of the status bar.
-  virtual void SetStatusText(const wxString& text) = 0;
+  virtual void ShowStatus(const wxString& text) = 0;
   // Starting a running timer restarts its period from now.
   virtual void StartReadTimer(int period_ms) = 0;
   virtual void StopReadTimer() = 0;

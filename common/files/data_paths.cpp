@@ -6,7 +6,7 @@ namespace kolvane {
 namespace {
 
 wxString& Folder() {
-  static wxString folder = wxString::FromUTF8(KOLVANE_DATA_DIR);
+  static wxString folder = wxString::FromUTF8(kDataFolderPath);
   return folder;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// Every fixed path of the programs, under one data folder (KOLVANE_DATA_DIR,
-// chosen when building). The programs read no command line or environment;
-// only tests move the folder, through SetDataFolderForTesting.
+// Every fixed path of the programs, under one data folder chosen when
+// building (KOLVANE_DATA_DIR). The programs read no command line or
+// environment; only tests move the folder, through SetDataFolderForTesting.
 #include <wx/string.h>
 
 namespace kolvane {
+
+// Defined by data_folder_path.cpp, which each executable compiles with its own
+// KOLVANE_DATA_DIR.
+extern const char kDataFolderPath[];
 
 wxString DataFolder();
 void SetDataFolderForTesting(const wxString& folder);

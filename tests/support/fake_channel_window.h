@@ -22,7 +22,7 @@ class FakeChannelWindow : public ChannelWindow, public SetPointPanel {
 
   void SetCurrentDisplay(int channel, const wxString& text) override { current[channel] = text.utf8_string(); }
   void SetVoltageDisplay(int channel, const wxString& text) override { voltage[channel] = text.utf8_string(); }
-  void SetStatusText(const wxString& text) override { status = text.utf8_string(); }
+  void ShowStatus(const wxString& text) override { status = text.utf8_string(); }
   void StartReadTimer(int period_ms) override {
     timer_running = true;
     timer_period_ms = period_ms;

@@ -1,0 +1,8 @@
+#include "program_platform.h"
+#include "simulated_hid_platform.h"
+
+namespace kolvane {
+
+std::unique_ptr<HidPlatform> MakeProgramPlatform() { return MakeTwoSupplyBus(); }
+
+}  // namespace kolvane

@@ -1,0 +1,8 @@
+#include "hidapi_platform.h"
+#include "program_platform.h"
+
+namespace kolvane {
+
+std::unique_ptr<HidPlatform> MakeProgramPlatform() { return std::make_unique<HidapiPlatform>(); }
+
+}  // namespace kolvane

@@ -1,0 +1,21 @@
+#pragma once
+// Starting the help viewer and the text editor without waiting for them. The
+// path is passed as one argument, never inside a command string, so spaces
+// and any other characters in it stay part of the path.
+#include <wx/string.h>
+
+#include <functional>
+#include <vector>
+
+namespace kolvane {
+
+// The viewer for both the help file and the output files on Linux.
+extern const char kOpenerProgram[];
+
+// Starts argv[0] with the other elements as its arguments; true when it
+// started. A failure is reported through wx's log.
+bool StartDetached(const std::vector<wxString>& argv);
+
+using ProgramStarter = std::function<bool(const std::vector<wxString>& argv)>;
+
+}  // namespace kolvane

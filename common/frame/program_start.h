@@ -1,0 +1,22 @@
+#pragma once
+// The body of both applications' OnInit: image handlers, the program's HID
+// platform, then the main frame, shown and made the top window.
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include "process_device_link.h"
+#include "program_platform.h"
+
+namespace kolvane {
+
+template <class Frame>
+bool StartProgram(wxApp& app) {
+  wxInitAllImageHandlers();
+  InstallProcessPlatform(MakeProgramPlatform());
+  Frame* frame = new Frame(nullptr, wxID_ANY);
+  frame->Show();
+  app.SetTopWindow(frame);
+  return true;
+}
+
+}  // namespace kolvane

@@ -1,0 +1,64 @@
+#include "supply_frame.h"
+
+#include "data_paths.h"
+#include "process_device_link.h"
+
+namespace kolvane {
+
+SupplyFrame::SupplyFrame() : engine_(ProcessDeviceLink(), *this) {}
+
+SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
+
+void SupplyFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
+                              wxTextCtrl* current_2, wxTextCtrl* voltage_2) {
+  current_display_[0] = current_1;
+  voltage_display_[0] = voltage_1;
+  current_display_[1] = current_2;
+  voltage_display_[1] = voltage_2;
+}
+
+void SupplyFrame::SetCurrentDisplay(int channel, const wxString& text) {
+  if (current_display_[channel]) current_display_[channel]->SetValue(text);
+}
+
+void SupplyFrame::SetVoltageDisplay(int channel, const wxString& text) {
+  if (voltage_display_[channel]) voltage_display_[channel]->SetValue(text);
+}
+
+void SupplyFrame::ShowStatus(const wxString& text) {
+  if (GetStatusBar()) SetStatusText(text, 0);
+}
+
+void SupplyFrame::StartReadTimer(int period_ms) { read_timer_.Start(period_ms, wxTIMER_CONTINUOUS); }
+
+void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
+
+void SupplyFrame::FindDevicesAgain() {
+  ProcessDeviceLink().UsbFindDevices();
+  engine_.ResetLastCommandLetters();
+}
+
+void SupplyFrame::RunShutdownSequence() {
+  engine_.UsbStop();  // every channel is sent 'C' while its handle is open
+  settings_timer_.Stop();
+  read_timer_.Stop();
+  ProcessDeviceLink().UsbCloseDevices();
+}
+
+void SupplyFrame::OnQuit(wxCommandEvent&) {
+  RunShutdownSequence();
+  Close();
+}
+
+void SupplyFrame::OnHelp(wxCommandEvent&) { start_program_({kOpenerProgram, HelpFilePath()}); }
+
+void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
+  if (output_dialog_->ShowModal() != wxID_OK) return;
+  start_program_({kOpenerProgram, output_dialog_->GetPath()});
+}
+
+void SupplyFrame::OnReadTimer(wxTimerEvent&) { engine_.UsbRead(); }
+
+void SupplyFrame::OnSettingsTimer(wxTimerEvent&) { engine_.PollSettings(); }
+
+}  // namespace kolvane

@@ -1,0 +1,71 @@
+#pragma once
+// What both programs' main frames share: the two timers, the channel engine
+// behind the ChannelWindow seam, the handlers that are the same in both
+// (Quit/Exit, Help, Open Output File, the two timer ticks, Find USB Devices'
+// discovery) and the shutdown sequence. Each program's frame builds its own
+// layout, menus and event wiring and hands its displays over.
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "channel_engine.h"
+#include "channel_window.h"
+#include "outside_program.h"
+
+namespace kolvane {
+
+class SupplyFrame : public wxFrame, public ChannelWindow {
+ public:
+  // Runs the shutdown sequence, however the window was closed.
+  ~SupplyFrame() override;
+
+  void UsbGo() { engine_.UsbGo(); }
+  void UsbStop() { engine_.UsbStop(); }
+  void UsbRead() { engine_.UsbRead(); }
+  void UsbSetFromSettings() { engine_.UsbSetFromSettings(); }
+
+  ChannelEngine& engine() { return engine_; }
+  wxTimer& read_timer() { return read_timer_; }
+  wxTimer& settings_timer() { return settings_timer_; }
+  wxFileDialog* output_dialog() { return output_dialog_; }
+  // How Help and Open Output File start their viewer; tests record instead.
+  void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
+
+  // Handlers; each ignores its event and does not pass it on.
+  void OnQuit(wxCommandEvent& event);
+  void OnHelp(wxCommandEvent& event);
+  void OnOpenOutputFile(wxCommandEvent& event);
+  void OnReadTimer(wxTimerEvent& event);
+  void OnSettingsTimer(wxTimerEvent& event);
+
+ protected:
+  SupplyFrame();
+
+  // Discovery again; both last command letters back to 'C'. The go flag and
+  // the read timer stay as they are.
+  void FindDevicesAgain();
+  // UsbStop, stop the settings timer, stop the read timer, close the devices.
+  void RunShutdownSequence();
+  // The displays the engine writes, channel 1 then channel 2.
+  void UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1, wxTextCtrl* current_2,
+                   wxTextCtrl* voltage_2);
+
+  wxTimer read_timer_;
+  wxTimer settings_timer_;
+  wxFileDialog* output_dialog_ = nullptr;
+
+ private:
+  void SetCurrentDisplay(int channel, const wxString& text) override;
+  void SetVoltageDisplay(int channel, const wxString& text) override;
+  void ShowStatus(const wxString& text) override;
+  void StartReadTimer(int period_ms) override;
+  void StopReadTimer() override;
+
+  ChannelEngine engine_;
+  wxTextCtrl* current_display_[2] = {};
+  wxTextCtrl* voltage_display_[2] = {};
+  ProgramStarter start_program_ = StartDetached;
+};
+
+}  // namespace kolvane

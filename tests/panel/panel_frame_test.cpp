@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <wx/menu.h>
+#include <wx/testing.h>
+#include <wx/radiobut.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "frame_fixture.h"
+#include "usb_kolvane_supply_frame.h"
+
+namespace kolvane {
+namespace {
+
+using F = USBKolvaneSupplyFrame;
+using testing::ChooseMenuItem;
+using testing::ClickButton;
+using testing::Tick;
+using Call = SimulatedHidPlatform::Call;
+
+class PanelFrame : public testing::FrameFixture<F> {
+ protected:
+  wxTextCtrl* Text(long id) { return dynamic_cast<wxTextCtrl*>(frame_->FindWindow(id)); }
+};
+
+TEST_F(PanelFrame, IdentifiersAreAllocatedInTheirOrder) {
+  const long ids[] = {F::ID_TEXTCTRL1,  F::ID_STATICTEXT3, F::ID_RADIOBUTTON2, F::ID_RADIOBUTTON1,
+                      F::ID_BUTTON1,    F::ID_TEXTCTRL4,   F::ID_STATICTEXT4,  F::ID_RADIOBUTTON4,
+                      F::ID_RADIOBUTTON3, F::ID_TEXTCTRL3, F::ID_STATICTEXT1,  F::ID_TEXTCTRL2,
+                      F::ID_STATICTEXT2, F::ID_BUTTON4,    F::ID_TEXTCTRL5,    F::ID_STATICTEXT5,
+                      F::ID_TEXTCTRL6,  F::ID_STATICTEXT6, F::ID_BUTTON3,      F::ID_PANEL1,
+                      F::ID_MENU_QUIT,  F::ID_MENU_HELP,   F::ID_STATUSBAR1,   F::ID_TIMER_SETTINGS,
+                      F::ID_TIMER_READ};
+  for (std::size_t i = 1; i < std::size(ids); ++i) EXPECT_EQ(ids[i], ids[i - 1] + 1) << i;
+  EXPECT_EQ(F::ID_MENU_FIND_DEVICES, 109);
+  EXPECT_EQ(F::ID_MENU_OPEN_OUTPUT, 110);
+}
+
+TEST_F(PanelFrame, ControlsCarryTheirNamesTextsSizesAndFonts) {
+  enum Font { kNone, kA, kB };
+  const struct {
+    long id;
+    const char* name;
+    const char* text;
+    wxSize size;  // wxDefaultSize: the toolkit's
+    Font font;
+  } rows[] = {
+      {F::ID_TEXTCTRL1, "ID_TEXTCTRL1", "0", {73, 33}, kA},
+      {F::ID_STATICTEXT3, "ID_STATICTEXT3", "V", {38, 24}, kA},
+      {F::ID_RADIOBUTTON2, "ID_RADIOBUTTON2", "Positive", wxDefaultSize, kNone},
+      {F::ID_RADIOBUTTON1, "ID_RADIOBUTTON1", "Negative", wxDefaultSize, kNone},
+      {F::ID_BUTTON1, "ID_BUTTON1", "Set HV", wxDefaultSize, kNone},
+      {F::ID_TEXTCTRL4, "ID_TEXTCTRL4", "0", {73, 33}, kB},
+      {F::ID_STATICTEXT4, "ID_STATICTEXT4", "V", wxDefaultSize, kB},
+      {F::ID_RADIOBUTTON4, "ID_RADIOBUTTON4", "Positive", wxDefaultSize, kNone},
+      {F::ID_RADIOBUTTON3, "ID_RADIOBUTTON3", "Negative", wxDefaultSize, kNone},
+      {F::ID_TEXTCTRL3, "ID_TEXTCTRL3", "0.000", {73, 33}, kB},
+      {F::ID_STATICTEXT1, "ID_STATICTEXT1", "mA", wxDefaultSize, kA},
+      {F::ID_TEXTCTRL2, "ID_TEXTCTRL2", "0000", {73, 33}, kB},
+      {F::ID_STATICTEXT2, "ID_STATICTEXT2", "V", wxDefaultSize, kA},
+      {F::ID_BUTTON4, "ID_BUTTON4", "USB Stop", wxDefaultSize, kNone},
+      {F::ID_TEXTCTRL5, "ID_TEXTCTRL5", "0.000", {73, 33}, kB},
+      {F::ID_STATICTEXT5, "ID_STATICTEXT5", "mA", wxDefaultSize, kB},
+      {F::ID_TEXTCTRL6, "ID_TEXTCTRL6", "0000", {62, 33}, kB},
+      {F::ID_STATICTEXT6, "ID_STATICTEXT6", "V", wxDefaultSize, kB},
+      {F::ID_BUTTON3, "ID_BUTTON3", "USB Go", wxDefaultSize, kNone},
+  };
+  const int default_points = wxNORMAL_FONT->GetPointSize();
+  for (const auto& row : rows) {
+    wxWindow* w = frame_->FindWindow(row.id);
+    ASSERT_NE(w, nullptr) << row.name;
+    EXPECT_EQ(w->GetName(), row.name);
+    EXPECT_EQ(w->GetParent()->GetId(), F::ID_PANEL1) << row.name;
+    if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
+      EXPECT_EQ(text->GetValue(), row.text) << row.name;
+      EXPECT_TRUE(text->HasFlag(wxTE_RIGHT)) << row.name;
+      EXPECT_TRUE(text->IsEditable()) << row.name;
+    } else {
+      EXPECT_EQ(w->GetLabel(), row.text) << row.name;
+    }
+    if (row.size != wxDefaultSize) {
+      EXPECT_EQ(w->GetMinSize(), row.size) << row.name;
+    }
+    const wxFont font = w->GetFont();
+    if (row.font == kNone) {
+      EXPECT_EQ(font.GetPointSize(), default_points) << row.name;
+    } else {
+      EXPECT_EQ(font.GetPointSize(), 16) << row.name;
+      EXPECT_EQ(font.GetWeight(), wxFONTWEIGHT_NORMAL) << row.name;
+      EXPECT_EQ(font.GetFaceName() == "Arial", row.font == kB) << row.name;
+    }
+  }
+  EXPECT_EQ(frame_->GetName(), "wxID_ANY");
+  EXPECT_EQ(frame_->GetTitle(), "TORAN5200");
+  EXPECT_EQ(frame_->FindWindow(F::ID_PANEL1)->GetName(), "ID_PANEL1");
+}
+
+TEST_F(PanelFrame, BothPositiveRadiosStartSelectedInGroupsOfTheirOwn) {
+  auto radio = [&](long id) { return dynamic_cast<wxRadioButton*>(frame_->FindWindow(id)); };
+  EXPECT_TRUE(radio(F::ID_RADIOBUTTON2)->GetValue());
+  EXPECT_TRUE(radio(F::ID_RADIOBUTTON4)->GetValue());
+  EXPECT_FALSE(radio(F::ID_RADIOBUTTON1)->GetValue());
+  radio(F::ID_RADIOBUTTON1)->SetValue(true);  // channel 1 negative leaves channel 2 positive
+  EXPECT_FALSE(radio(F::ID_RADIOBUTTON2)->GetValue());
+  EXPECT_TRUE(radio(F::ID_RADIOBUTTON4)->GetValue());
+}
+
+TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  ASSERT_EQ(bar->GetMenuCount(), 2u);
+  EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+  EXPECT_EQ(bar->GetMenuLabel(1), "Help");
+  const struct {
+    long id;  // wxID_SEPARATOR for a separator
+    const char* text;
+    const char* help;
+  } file_items[] = {
+      {F::ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
+      {wxID_SEPARATOR, "", ""},
+      {F::ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output file"},
+      {wxID_SEPARATOR, "", ""},
+      {F::ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices"},
+      {wxID_SEPARATOR, "", ""},
+      {F::ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application"},
+  };
+  const wxMenuItemList& items = bar->GetMenu(0)->GetMenuItems();
+  ASSERT_EQ(items.size(), std::size(file_items));
+  std::size_t i = 0;
+  for (wxMenuItem* item : items) {
+    const auto& want = file_items[i++];
+    if (want.id == wxID_SEPARATOR) {
+      EXPECT_TRUE(item->IsSeparator()) << i;
+      continue;
+    }
+    EXPECT_EQ(item->GetId(), want.id) << want.text;
+    EXPECT_EQ(item->GetKind(), wxITEM_NORMAL) << want.text;
+    EXPECT_EQ(item->GetItemLabel(), want.text);
+    EXPECT_EQ(item->GetHelp(), want.help);
+  }
+  const wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
+  ASSERT_EQ(help.size(), 1u);
+  EXPECT_EQ(help.front()->GetId(), F::ID_MENU_HELP);
+  EXPECT_EQ(help.front()->GetItemLabel(), "Help\tF1");
+  EXPECT_EQ(help.front()->GetHelp(), "Show the Help file");
+}
+
+TEST_F(PanelFrame, StartsIdleWithOneEmptyStatusFieldAndNothingSent) {
+  wxStatusBar* bar = frame_->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetId(), F::ID_STATUSBAR1);
+  EXPECT_EQ(bar->GetName(), "ID_STATUSBAR1");
+  EXPECT_EQ(bar->GetFieldsCount(), 1);
+  EXPECT_EQ(bar->GetStatusText(0), "");
+  EXPECT_TRUE(frame_->settings_timer().IsRunning());
+  EXPECT_EQ(frame_->settings_timer().GetInterval(), 500);
+  EXPECT_EQ(frame_->settings_timer().GetId(), F::ID_TIMER_SETTINGS);
+  EXPECT_FALSE(frame_->read_timer().IsRunning());
+  EXPECT_EQ(frame_->read_timer().GetId(), F::ID_TIMER_READ);
+  EXPECT_FALSE(frame_->engine().go_flag());
+  EXPECT_EQ(frame_->engine().last_command(0), 'C');
+  EXPECT_EQ(frame_->engine().last_command(1), 'C');
+  EXPECT_EQ(ProcessDeviceLink().ChannelCount(), 2);
+  Tick(frame_->settings_timer());  // files hold 'C'
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(PanelFrame, ButtonsAndTimersReachTheirOperations) {
+  Text(F::ID_TEXTCTRL1)->SetValue("1500");
+  Text(F::ID_TEXTCTRL4)->SetValue("3101");
+  ClickButton(frame_, F::ID_BUTTON3);  // USB Go
+  EXPECT_EQ(Sent(), "0G 1G");
+  EXPECT_TRUE(frame_->read_timer().IsRunning());
+  EXPECT_EQ(frame_->read_timer().GetInterval(), 1000);
+
+  bus_->ClearSent();
+  ClickButton(frame_, F::ID_BUTTON1);  // Set HV
+  EXPECT_EQ(Sent(), "0S 1S");
+  EXPECT_EQ(Text(F::ID_TEXTCTRL4)->GetValue(), "3100");
+  EXPECT_EQ(Text(F::ID_TEXTCTRL2)->GetValue(), "1500");
+  EXPECT_EQ(Text(F::ID_TEXTCTRL3)->GetValue(), "1.500");
+  EXPECT_EQ(Text(F::ID_TEXTCTRL6)->GetValue(), "3100");
+  EXPECT_EQ(Text(F::ID_TEXTCTRL5)->GetValue(), "1.550");
+
+  bus_->ClearSent();
+  Tick(frame_->read_timer());
+  EXPECT_EQ(Sent(), "0R 1R");
+  EXPECT_EQ(Log(0), "1.500\t1500\t3\r\n1.500\t1500\t3\r\n");
+
+  bus_->ClearSent();
+  WriteSettings(0, "R 0000 0\r\n");
+  Tick(frame_->settings_timer());
+  EXPECT_EQ(Sent(), "0R 1R");
+
+  bus_->ClearSent();
+  ClickButton(frame_, F::ID_BUTTON4);  // USB Stop
+  EXPECT_EQ(Sent(), "0C 1C");
+  EXPECT_FALSE(frame_->read_timer().IsRunning());
+  EXPECT_EQ(Text(F::ID_TEXTCTRL3)->GetValue(), "0.000");
+  EXPECT_EQ(Text(F::ID_TEXTCTRL6)->GetValue(), "0000");
+}
+
+TEST_F(PanelFrame, ErrorsShowInTheStatusBar) {
+  bus_->Unplug(1);
+  ClickButton(frame_, F::ID_BUTTON3);
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Error, no reply, command = G");
+}
+
+TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {
+  WriteSettings(0, "G 0000 0\r\n");
+  Tick(frame_->settings_timer());
+  EXPECT_EQ(frame_->engine().last_command(0), 'G');
+  const int opened = bus_->CallCount(Call::kOpenDevice);
+  ChooseMenuItem(frame_, F::ID_MENU_FIND_DEVICES);
+  EXPECT_EQ(bus_->CallCount(Call::kOpenDevice), opened + 2);
+  EXPECT_EQ(frame_->engine().last_command(0), 'C');
+  EXPECT_TRUE(frame_->engine().go_flag());
+  bus_->ClearSent();
+  Tick(frame_->settings_timer());
+  EXPECT_EQ(Sent(), "0G 1G");  // the standing 'G' is performed again
+}
+
+TEST_F(PanelFrame, HelpOpensTheHelpFileAsOneArgument) {
+  ChooseMenuItem(frame_, F::ID_MENU_HELP);
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0], (std::vector<wxString>{"xdg-open",
+                                                wxString::FromUTF8(folder_ / "Help Files/KLVN Help.chm")}));
+}
+
+TEST_F(PanelFrame, OpenOutputFileStartsTheViewerOnlyOnOk) {
+  wxFileDialog* dialog = frame_->output_dialog();
+  EXPECT_EQ(dialog->GetMessage(), "Open Output File");
+  EXPECT_EQ(dialog->GetWildcard(), "*.*");
+  EXPECT_EQ(dialog->GetName(), "wxFileDialog");
+  EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
+  EXPECT_FALSE(dialog->HasFlag(wxFD_FILE_MUST_EXIST));
+
+  const wxString chosen = wxString::FromUTF8(folder_ / "Output/a new name.txt");
+  wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
+                wxExpectModal<wxFileDialog>(chosen, wxID_CANCEL));
+  EXPECT_TRUE(started_.empty());
+  wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
+                wxExpectModal<wxFileDialog>(chosen, wxID_OK));
+  // Under the test hook GTK's dialog reports no path; what it reports is passed on.
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0], (std::vector<wxString>{"xdg-open", dialog->GetPath()}));
+}
+
+// Quit, Exit and the window's close button each send every supply 'C' once
+// and release the set and each handle once.
+class PanelShutdown : public PanelFrame {
+ protected:
+  void CloseAndCheck(bool by_menu) {
+    ClickButton(frame_, F::ID_BUTTON3);
+    ASSERT_TRUE(frame_->read_timer().IsRunning());
+    bus_->ClearSent();
+    if (by_menu) {
+      ChooseMenuItem(frame_, F::ID_MENU_QUIT);  // Quit and Exit carry this identifier
+      ASSERT_TRUE(frame_);
+      EXPECT_FALSE(frame_->settings_timer().IsRunning());
+      EXPECT_FALSE(frame_->read_timer().IsRunning());
+    } else {
+      frame_->Close();  // as the window manager's close button does
+    }
+    ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
+    EXPECT_EQ(Sent(), "0C 1C");
+    EXPECT_EQ(bus_->CallCount(Call::kReleaseInterfaceSet), 1);
+    EXPECT_EQ(bus_->CallCount(Call::kCloseDevice), 2);
+    EXPECT_EQ(bus_->OpenHandleCount(), 0);
+  }
+};
+
+TEST_F(PanelShutdown, QuitOrExitRunsItOnce) { CloseAndCheck(true); }
+
+TEST_F(PanelShutdown, TheCloseButtonRunsItOnce) { CloseAndCheck(false); }
+
+}  // namespace
+}  // namespace kolvane

@@ -1,0 +1,74 @@
+#pragma once
+// A program's main frame, built for real on the display, over two simulated
+// supplies and a temporary data folder whose settings files hold 'C'.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/weakref.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captured_log.h"
+#include "data_paths.h"
+#include "gui_helpers.h"
+#include "process_device_link.h"
+#include "simulated_hid_platform.h"
+#include "temp_folder.h"
+
+namespace kolvane::testing {
+
+template <typename Frame>
+class FrameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
+    ASSERT_EQ(mkdir((folder_ / "Output").c_str(), 0755), 0);
+    WriteSettings(0, "C 0000 0\r\n");
+    WriteSettings(1, "C 0000 0\r\n");
+    auto bus = std::make_unique<SimulatedHidPlatform>();
+    bus_ = bus.get();
+    bus_->AddSupply(0, 1000);
+    bus_->AddSupply(1, 2000);
+    InstallProcessPlatform(std::move(bus));
+    frame_ = new Frame(nullptr, wxID_ANY);
+    frame_->SetProgramStarter([this](const std::vector<wxString>& argv) {
+      started_.push_back(argv);
+      return true;
+    });
+    frame_->Show();
+  }
+
+  void TearDown() override {
+    if (frame_) {
+      frame_->Destroy();
+      EXPECT_TRUE(WaitUntilDestroyed(frame_));
+    }
+    InstallProcessPlatform(std::make_unique<SimulatedHidPlatform>());
+  }
+
+  void WriteSettings(int channel, const std::string& text) {
+    TempFolder::Write(folder_ / ("Settings_" + std::to_string(channel + 1) + ".txt"), text);
+  }
+  std::string Log(int channel) const {
+    return TempFolder::Read(folder_ / ("Output/Output_" + std::to_string(channel + 1) + ".txt"));
+  }
+  // Letters sent, as "0G 1G".
+  std::string Sent() const {
+    std::string out;
+    for (const auto& s : bus_->sent()) {
+      if (!out.empty()) out += ' ';
+      out += std::to_string(s.member_index) + static_cast<char>(s.report[1]);
+    }
+    return out;
+  }
+  wxString TextOf(long id) const { return frame_->FindWindow(id)->GetLabel(); }
+
+  TempFolder folder_;
+  CapturedLog log_;
+  SimulatedHidPlatform* bus_ = nullptr;
+  wxWeakRef<Frame> frame_;
+  std::vector<std::vector<wxString>> started_;
+};
+
+}  // namespace kolvane::testing

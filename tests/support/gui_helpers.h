@@ -1,0 +1,50 @@
+#pragma once
+// Driving a frame as the toolkit would: command events for buttons and menu
+// items, timer ticks, and waiting (with a bound) for a closed frame to go.
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kolvane::testing {
+
+inline void ClickButton(wxWindow* frame, long id) {
+  wxWindow* button = frame->FindWindow(id);
+  wxCommandEvent event(wxEVT_COMMAND_BUTTON_CLICKED, static_cast<int>(id));
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+inline void ChooseMenuItem(wxFrame* frame, long id) {
+  wxCommandEvent event(wxEVT_COMMAND_MENU_SELECTED, static_cast<int>(id));
+  event.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(event);
+}
+
+// One tick of a timer, delivered as the toolkit delivers it.
+inline void Tick(wxTimer& timer) { timer.Notify(); }
+
+// Runs the event loop until `done()` or the bound passes; true when done.
+template <typename Done>
+bool RunEventsUntil(Done done, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (!done() && std::chrono::steady_clock::now() < end) {
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    wxYield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return done();
+}
+
+template <typename Frame>
+bool WaitUntilDestroyed(wxWeakRef<Frame>& frame) {
+  return RunEventsUntil([&] { return !frame; });
+}
+
+}  // namespace kolvane::testing

@@ -1,0 +1,51 @@
+// Test entry for windows: a real wx application on the X display (Xvfb in
+// CI). A wx assertion, or a GLib/GTK warning or critical, fails the test that
+// is running instead of opening a dialog or scrolling by.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <string>
+
+namespace {
+
+class TestApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+      << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " "
+      << msg.utf8_string();
+}
+
+GLogWriterOutput FailOnWarning(GLogLevelFlags level, const GLogField* fields, gsize n_fields,
+                               gpointer) {
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+    std::string message;
+    for (gsize i = 0; i < n_fields; ++i) {
+      if (std::string(fields[i].key) == "MESSAGE" && fields[i].length < 0) {
+        message = static_cast<const char*>(fields[i].value);
+      }
+    }
+    ADD_FAILURE() << "GLib/GTK warning: " << message;
+  }
+  return g_log_writer_default(level, fields, n_fields, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  g_log_set_writer_func(FailOnWarning, nullptr, nullptr);
+  wxApp::SetInstance(new TestApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
+  wxSetAssertHandler(FailOnAssert);
+  const int result = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return result;
+}
