@@ -1,0 +1,59 @@
+# Helpers for the end-to-end tests: a demo program under Xvfb, driven the way
+# a user or a spreadsheet drives it, checked through its logs.
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; passes=$((passes + 1)); }
+failures=0
+passes=0
+
+# Lays out a fresh data folder: both settings files holding "C 0000 0", an
+# empty Output folder.
+fresh_data_folder() {
+  rm -rf "$1"
+  mkdir -p "$1/Output"
+  printf 'C 0000 0\r\n' > "$1/Settings_1.txt"
+  printf 'C 0000 0\r\n' > "$1/Settings_2.txt"
+}
+
+lines() { if [ -f "$1" ]; then wc -l < "$1"; else echo 0; fi; }
+last_line() { tail -n 1 "$1" 2>/dev/null | tr -d '\r'; }
+# Conditions for wait_for, read afresh on every try.
+more_lines_than() { [ "$(lines "$1")" -gt "$2" ]; }
+last_line_is() { [ "$(last_line "$1")" = "$2" ]; }
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds within SECONDS.
+wait_for() {
+  local until=$(( $(date +%s%N) / 1000000 + $1 * 1000 )); shift
+  while [ $(( $(date +%s%N) / 1000000 )) -lt $until ]; do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# Starts a program and finds its window; sets pid, wid, X, Y, WIDTH, HEIGHT.
+start_program() {
+  "$1" & pid=$!
+  wid=$(timeout 20 xdotool search --sync --name '^TORAN5200$' | head -n 1)
+  [ -n "$wid" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
+click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+
+# Ends the program with its Alt+X accelerator and checks that it goes.
+exit_with_alt_x() {
+  xdotool windowfocus --sync "$wid"
+  xdotool key alt+x
+  if wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"; then
+    pass "Alt+X ends the program"
+  else
+    fail "Alt+X did not end the program"; kill "$pid"
+  fi
+}
+
+finish() {
+  echo "$passes passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The control panel's demo as a user drives it: clicks on its buttons and a
+# set-point typed in, and the settings file written by another program.
+# Usage: panel_demo.sh PROGRAM DATA_FOLDER   (under an X display)
+set -u
+program=$1
+data=$2
+source "$(dirname "$0")/lib.sh"
+log1=$data/Output/Output_1.txt
+log2=$data/Output/Output_2.txt
+
+fresh_data_folder "$data"
+start_program "$program"
+
+# Where the controls stand in the window, which opens at its fitted size: the
+# buttons in the right-hand column, the channel 1 set-point entry top left.
+button_x=$((WIDTH - 53))
+set_hv_y=59
+usb_stop_y=199
+usb_go_y=270
+entry_1=(53 68)
+
+sleep 1
+[ "$(lines "$log1")" -eq 0 ] && [ "$(lines "$log2")" -eq 0 ] && pass "nothing logged before USB Go" \
+  || fail "lines logged before USB Go"
+
+click_at $button_x $usb_go_y
+if wait_for 5 more_lines_than "$log1" 0; then
+  before1=$(lines "$log1"); before2=$(lines "$log2")
+  sleep 3
+  d1=$(( $(lines "$log1") - before1 )); d2=$(( $(lines "$log2") - before2 ))
+  if [ $d1 -ge 2 ] && [ $d1 -le 4 ] && [ $d2 -ge 2 ] && [ $d2 -le 4 ]; then
+    pass "USB Go: about one line a second on each channel ($d1 and $d2 in 3 s)"
+  else
+    fail "USB Go: $d1 and $d2 lines in 3 s"
+  fi
+else
+  fail "USB Go: no line in channel 1's log"
+fi
+
+click_at "${entry_1[@]}"
+xdotool key ctrl+a type 1500
+click_at $button_x $set_hv_y
+if wait_for 3 last_line_is "$log1" "$(printf '1.500\t1500\t3')"; then
+  pass "Set HV 1500 V positive: channel 1 logs 1.500, 1500, status 3"
+else
+  fail "Set HV: channel 1's last line is '$(last_line "$log1")'"
+fi
+
+click_at $button_x $usb_stop_y
+sleep 1.5
+stopped1=$(lines "$log1"); stopped2=$(lines "$log2")
+sleep 3
+if [ "$(lines "$log1")" -eq "$stopped1" ] && [ "$(lines "$log2")" -eq "$stopped2" ]; then
+  pass "USB Stop: no new lines"
+else
+  fail "USB Stop: lines still arrive"
+fi
+
+# Another program starts and stops the supplies through Settings_1.txt.
+printf 'G 0000 0\r\n' > "$data/Settings_1.txt"
+if wait_for 4 more_lines_than "$log2" "$stopped2"; then
+  pass "settings letter G: readings resume on both channels"
+else
+  fail "settings letter G: no new lines"
+fi
+printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
+sleep 1.5
+stopped1=$(lines "$log1")
+sleep 2.5
+[ "$(lines "$log1")" -eq "$stopped1" ] && pass "settings letter C: no new lines" \
+  || fail "settings letter C: lines still arrive"
+
+exit_with_alt_x
+finish
