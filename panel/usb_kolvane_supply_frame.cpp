@@ -177,17 +177,9 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   MenuBar1->Append(HelpMenu, _("Help"));
   SetMenuBar(MenuBar1);
 
-  StatusBar1 = new wxStatusBar(this, ID_STATUSBAR1, 0, "ID_STATUSBAR1");
-  const int field_widths[1] = {-1};
-  const int field_styles[1] = {wxSB_NORMAL};
-  StatusBar1->SetFieldsCount(1, field_widths);
-  StatusBar1->SetStatusStyles(1, field_styles);
-  SetStatusBar(StatusBar1);
-
-  settings_timer_.SetOwner(this, ID_TIMER_SETTINGS);
-  settings_timer_.Start(kSettingsTimerPeriodMs, wxTIMER_CONTINUOUS);
-  read_timer_.SetOwner(this, ID_TIMER_READ);
-  read_timer_.Start(kReadTimerPeriodMs, wxTIMER_CONTINUOUS);
+  InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
+  StatusBar1 = GetStatusBar();
+  StartTimers(ID_TIMER_SETTINGS, ID_TIMER_READ);
 
   output_dialog_ = new wxFileDialog(this, _("Open Output File"), OutputFolder(), _("Output.txt"),
                                     _("*.*"), wxFD_DEFAULT_STYLE, wxDefaultPosition,

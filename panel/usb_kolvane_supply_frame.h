@@ -50,8 +50,8 @@ class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
   static const long ID_TIMER_SETTINGS;
   static const long ID_TIMER_READ;
   // Fixed numbers of the two commands in the static event table.
-  static const long ID_MENU_FIND_DEVICES = 109;
-  static const long ID_MENU_OPEN_OUTPUT = 110;
+  static constexpr long ID_MENU_FIND_DEVICES = 109;
+  static constexpr long ID_MENU_OPEN_OUTPUT = 110;
 
   void OnSetHvButton(wxCommandEvent& event);
   void OnUsbStopButton(wxCommandEvent& event);

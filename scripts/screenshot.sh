@@ -8,7 +8,7 @@ cmake --build build --target USBKolvaneSupply-demo-e2e >/dev/null
 out=$PWD/docs/usb-kolvane-supply.png
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   source tests/e2e/lib.sh
-  data=build/e2e/screenshot-data
+  data=build/e2e/panel-data          # the folder this build of the demo uses
   fresh_data_folder "$data"
   start_program build/bin/USBKolvaneSupply-demo-e2e
   click_at $((WIDTH - 53)) 270          # USB Go

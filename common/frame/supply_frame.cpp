@@ -1,6 +1,7 @@
 #include "supply_frame.h"
 
 #include "data_paths.h"
+#include "frame_layout.h"
 #include "process_device_link.h"
 
 namespace kolvane {
@@ -8,6 +9,22 @@ namespace kolvane {
 SupplyFrame::SupplyFrame() : engine_(ProcessDeviceLink(), *this) {}
 
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
+
+void SupplyFrame::InstallStatusBar(long id, const wxString& name) {
+  wxStatusBar* bar = new wxStatusBar(this, id, 0, name);
+  const int field_widths[1] = {-1};
+  const int field_styles[1] = {wxSB_NORMAL};
+  bar->SetFieldsCount(1, field_widths);
+  bar->SetStatusStyles(1, field_styles);
+  SetStatusBar(bar);
+}
+
+void SupplyFrame::StartTimers(long settings_timer_id, long read_timer_id) {
+  settings_timer_.SetOwner(this, settings_timer_id);
+  settings_timer_.Start(kSettingsTimerPeriodMs, wxTIMER_CONTINUOUS);
+  read_timer_.SetOwner(this, read_timer_id);
+  read_timer_.Start(kReadTimerPeriodMs, wxTIMER_CONTINUOUS);
+}
 
 void SupplyFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
                               wxTextCtrl* current_2, wxTextCtrl* voltage_2) {

@@ -6,6 +6,7 @@
 // layout, menus and event wiring and hands its displays over.
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -47,6 +48,11 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
   void FindDevicesAgain();
   // UsbStop, stop the settings timer, stop the read timer, close the devices.
   void RunShutdownSequence();
+  // The one-field status bar both programs have: style 0, width -1, wxSB_NORMAL,
+  // the window named after its identifier.
+  void InstallStatusBar(long id, const wxString& name);
+  // The settings timer at 500 ms and the read timer at 1000 ms, both repeating.
+  void StartTimers(long settings_timer_id, long read_timer_id);
   // The displays the engine writes, channel 1 then channel 2.
   void UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1, wxTextCtrl* current_2,
                    wxTextCtrl* voltage_2);

@@ -6,6 +6,7 @@
 #include <wx/textctrl.h>
 
 #include "frame_fixture.h"
+#include "menu_expectations.h"
 #include "usb_kolvane_supply_frame.h"
 
 namespace kolvane {
@@ -109,38 +110,15 @@ TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
   ASSERT_EQ(bar->GetMenuCount(), 2u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
   EXPECT_EQ(bar->GetMenuLabel(1), "Help");
-  const struct {
-    long id;  // wxID_SEPARATOR for a separator
-    const char* text;
-    const char* help;
-  } file_items[] = {
-      {F::ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
-      {wxID_SEPARATOR, "", ""},
-      {F::ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output file"},
-      {wxID_SEPARATOR, "", ""},
-      {F::ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices"},
-      {wxID_SEPARATOR, "", ""},
-      {F::ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application"},
-  };
-  const wxMenuItemList& items = bar->GetMenu(0)->GetMenuItems();
-  ASSERT_EQ(items.size(), std::size(file_items));
-  std::size_t i = 0;
-  for (wxMenuItem* item : items) {
-    const auto& want = file_items[i++];
-    if (want.id == wxID_SEPARATOR) {
-      EXPECT_TRUE(item->IsSeparator()) << i;
-      continue;
-    }
-    EXPECT_EQ(item->GetId(), want.id) << want.text;
-    EXPECT_EQ(item->GetKind(), wxITEM_NORMAL) << want.text;
-    EXPECT_EQ(item->GetItemLabel(), want.text);
-    EXPECT_EQ(item->GetHelp(), want.help);
-  }
-  const wxMenuItemList& help = bar->GetMenu(1)->GetMenuItems();
-  ASSERT_EQ(help.size(), 1u);
-  EXPECT_EQ(help.front()->GetId(), F::ID_MENU_HELP);
-  EXPECT_EQ(help.front()->GetItemLabel(), "Help\tF1");
-  EXPECT_EQ(help.front()->GetHelp(), "Show the Help file");
+  testing::ExpectMenuItems(bar->GetMenu(0),
+                           {{F::ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
+                            {wxID_SEPARATOR},
+                            {F::ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output file"},
+                            {wxID_SEPARATOR},
+                            {F::ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices"},
+                            {wxID_SEPARATOR},
+                            {F::ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application"}});
+  testing::ExpectMenuItems(bar->GetMenu(1), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
 }
 
 TEST_F(PanelFrame, StartsIdleWithOneEmptyStatusFieldAndNothingSent) {

@@ -1,0 +1,61 @@
+#pragma once
+// The monitor's main window: for each channel the measured current and
+// voltage, one column of two boxes; File and Help menus; a one-field status
+// bar. It has no commanding controls: the settings files command it, and Find
+// USB Devices also starts the supplies. Timers, shared handlers and shutdown
+// come from SupplyFrame.
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include "supply_frame.h"
+
+namespace kolvane {
+
+class KolvaneExcelFrame : public SupplyFrame {
+ public:
+  explicit KolvaneExcelFrame(wxWindow* parent, wxWindowID id = wxID_ANY);
+  ~KolvaneExcelFrame() override;
+
+  // Allocated with wxNewId during static initialisation, in this order.
+  static const long ID_TEXTCTRL1;
+  static const long ID_STATICTEXT1;
+  static const long ID_TEXTCTRL3;
+  static const long ID_STATICTEXT3;
+  static const long ID_TEXTCTRL2;
+  static const long ID_STATICTEXT2;
+  static const long ID_TEXTCTRL4;
+  static const long ID_STATICTEXT4;
+  static const long ID_PANEL1;
+  static const long ID_STATUSBAR1;
+  static const long ID_TIMER_SETTINGS;
+  static const long ID_TIMER_READ;
+  // The four menu commands have fixed numbers.
+  static constexpr long ID_MENU_FIND_DEVICES = 109;
+  static constexpr long ID_MENU_OPEN_OUTPUT = 110;
+  static constexpr long ID_MENU_EXIT = 111;
+  static constexpr long ID_MENU_HELP = 112;
+
+  // Discovery again, last command letters back to 'C', then UsbGo.
+  void OnFindUsbDevices(wxCommandEvent& event);
+
+ private:
+  // Controls, in the order the program has always declared them; the two
+  // timers and the output-file dialog are SupplyFrame's.
+  wxStaticText* StaticText2;
+  wxTextCtrl* TextCtrl1;
+  wxTextCtrl* TextCtrl4;
+  wxTextCtrl* TextCtrl2;
+  wxPanel* Panel1;
+  wxStaticText* StaticText1;
+  wxStaticText* StaticText3;
+  wxStatusBar* StatusBar1;
+  wxTextCtrl* TextCtrl3;
+  wxStaticText* StaticText4;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+}  // namespace kolvane

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The monitor's demo commanded only through the settings files, as a
+# spreadsheet commands it: Go, then a Set per channel, then Stop.
+# Usage: monitor_demo.sh PROGRAM DATA_FOLDER   (under an X display)
+set -u
+program=$1
+data=$2
+source "$(dirname "$0")/lib.sh"
+log1=$data/Output/Output_1.txt
+log2=$data/Output/Output_2.txt
+
+fresh_data_folder "$data"
+start_program "$program"
+
+sleep 1.5
+[ "$(lines "$log1")" -eq 0 ] && pass "nothing logged while the files hold C" || fail "lines before Go"
+
+printf 'G 0000 0\r\n' > "$data/Settings_1.txt"
+if wait_for 4 more_lines_than "$log1" 1 && wait_for 2 more_lines_than "$log2" 1; then
+  pass "G: both channels read and logged"
+else
+  fail "G: logs have $(lines "$log1") and $(lines "$log2") lines"
+fi
+
+printf 'S 1500 1\r\n' > "$data/Settings_1.txt"
+printf 'S 0750 0\r\n' > "$data/Settings_2.txt"
+if wait_for 4 last_line_is "$log1" "$(printf '1.500\t1500\t3')"; then
+  pass "S 1500 1 on channel 1: 1.500 mA, 1500 V, status 3"
+else
+  fail "S on channel 1: last line '$(last_line "$log1")'"
+fi
+if wait_for 4 last_line_is "$log2" "$(printf '0.375\t750\t1')"; then
+  pass "S 0750 0 on channel 2: 0.375 mA, 750 V, status 1"
+else
+  fail "S on channel 2: last line '$(last_line "$log2")'"
+fi
+
+printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
+sleep 1.5
+stopped1=$(lines "$log1"); stopped2=$(lines "$log2")
+sleep 3
+if [ "$(lines "$log1")" -eq "$stopped1" ] && [ "$(lines "$log2")" -eq "$stopped2" ]; then
+  pass "C: no new lines"
+else
+  fail "C: lines still arrive"
+fi
+
+exit_with_alt_x
+finish
