@@ -9,7 +9,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target USBKolvaneSupply-demo
 
 data=$(sed -n 's/^KOLVANE_DATA_DIR:[A-Z]*=//p' build/CMakeCache.txt)
-bash scripts/make-data-folder.sh "$data"
+bash packaging/make-data-folder.sh "$data"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec build/bin/USBKolvaneSupply-demo

@@ -14,6 +14,8 @@ packages=(
   xdg-utils udev
   fonts-dejavu-core
   locales-all
+  acl
+  desktop-file-utils
 )
 
 missing=()

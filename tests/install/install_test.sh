@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The install step into a staging folder: every file where the README says,
+# with the modes that let the group share the data folder; a second install
+# keeps what the settings files and logs hold.
+# Usage: install_test.sh BUILD_DIR DATA_DIR
+set -u
+build=$1
+data_dir=$2
+source "$(dirname "$0")/../e2e/lib.sh"
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+install_into_stage() { DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null; }
+
+install_into_stage || { fail "cmake --install failed"; finish; exit 1; }
+for f in usr/bin/USBKolvaneSupply usr/bin/KolvaneExcel usr/bin/USBKolvaneSupply-demo \
+         usr/bin/KolvaneExcel-demo; do
+  [ -x "$stage/$f" ] && pass "/$f" || fail "/$f missing or not executable"
+done
+for f in usr/share/applications/usbkolvanesupply.desktop usr/share/applications/kolvaneexcel.desktop; do
+  if desktop-file-validate "$stage/$f"; then pass "/$f is a valid desktop entry"; else fail "/$f"; fi
+done
+[ -f "$stage/usr/lib/udev/rules.d/70-kolvane-supply.rules" ] && pass "udev rule in /usr/lib/udev/rules.d" \
+  || fail "udev rule missing"
+
+data=$stage$data_dir
+for n in 1 2; do
+  [ "$(cat "$data/Settings_$n.txt")" = "$(printf 'C 0000 0\r')" ] && pass "Settings_$n.txt holds C 0000 0" \
+    || fail "Settings_$n.txt holds '$(cat -A "$data/Settings_$n.txt")'"
+  [ "$(stat -c %a "$data/Settings_$n.txt")" = 664 ] || fail "Settings_$n.txt not group-writable"
+  [ -f "$data/Output/Output_$n.txt" ] && [ "$(stat -c %a "$data/Output/Output_$n.txt")" = 664 ] \
+    && pass "Output/Output_$n.txt, group-writable" || fail "Output/Output_$n.txt"
+done
+[ "$(stat -c %a "$data")" = 2775 ] && [ "$(stat -c %a "$data/Output")" = 2775 ] \
+  && pass "data folder and Output: group-writable, set-group-ID" || fail "folder modes"
+
+printf 'S 1500 1\r\n' > "$data/Settings_1.txt"
+printf '1.500\t1500\t3\r\n' > "$data/Output/Output_1.txt"
+install_into_stage
+[ "$(cat "$data/Settings_1.txt")" = "$(printf 'S 1500 1\r')" ] && \
+  [ "$(cat "$data/Output/Output_1.txt")" = "$(printf '1.500\t1500\t3\r')" ] \
+  && pass "installing again keeps the settings and the logs" || fail "installing again changed files"
+finish
