@@ -118,6 +118,14 @@ TEST_F(SupplyOperations, NoChannelsSendNothingButTheGoFlagStillFollows) {
   EXPECT_EQ(window_.status, "");
 }
 
+TEST_F(SupplyOperations, AnEchoOfZeroEndsTheErrorTextAfterTheEqualsSign) {
+  Connect(1);
+  supplies_[0]->SetAnswer(SimulatedSupply::Answer::kWrongLetter);
+  supplies_[0]->SetWrongLetter(0);
+  engine_.UsbGo();
+  EXPECT_EQ(window_.status, "Error, command = ");
+}
+
 TEST_F(SupplyOperations, ReadingsAreShownThenLogged) {
   Connect(2);
   window_.set_point[0] = "1500";

@@ -252,3 +252,37 @@ TEST_F(PanelShutdown, TheCloseButtonRunsItOnce) { CloseAndCheck(false); }
 
 }  // namespace
 }  // namespace kolvane
+
+namespace kolvane {
+namespace {
+
+TEST(StartDetached, AProgramThatCannotStartIsReportedThroughWxsLog) {
+  testing::TempFolder folder;
+  const std::string not_executable = folder / "viewer.txt";
+  testing::TempFolder::Write(not_executable, "not a program\n");
+  chmod(not_executable.c_str(), 0644);
+  for (const std::string& program :
+       {std::string("/nonexistent/kolvane-viewer"), std::string("kolvane-no-such-viewer"), not_executable}) {
+    testing::CapturedLog log;
+    EXPECT_FALSE(StartDetached({wxString::FromUTF8(program), "/tmp/a file with spaces.txt"})) << program;
+    ASSERT_EQ(log.Errors().size(), 1u) << program;
+    EXPECT_NE(log.Errors()[0].find(program), std::string::npos) << log.Errors()[0];
+  }
+}
+
+// The path reaches the program as one argument, spaces and quotes included.
+TEST(StartDetached, PassesThePathAsOneArgument) {
+  testing::TempFolder folder;
+  const std::string script = folder / "viewer";
+  const std::string record = folder / "argv";
+  testing::TempFolder::Write(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record + "'\n");
+  chmod(script.c_str(), 0755);
+  testing::CapturedLog log;
+  ASSERT_TRUE(StartDetached({wxString::FromUTF8(script), "/KORV/Kolvane/Help Files/KLVN Help.chm"}));
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return !testing::TempFolder::Read(record).empty(); }));
+  EXPECT_EQ(testing::TempFolder::Read(record), "1|/KORV/Kolvane/Help Files/KLVN Help.chm|");
+  EXPECT_TRUE(log.Errors().empty());
+}
+
+}  // namespace
+}  // namespace kolvane
