@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <linux/hidraw.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <umockdev.h>
@@ -61,6 +63,7 @@ gboolean AnswerHidrawIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpoi
 struct Node {
   int fd = -1;  // our end
   enum class Answer { kEcho, kSilent, kLate } answer = Answer::kEcho;
+  int late_ms = 400;  // how late kLate answers
   std::vector<std::vector<unsigned char>> received;
 };
 
@@ -114,9 +117,10 @@ class HidapiPlatformTest : public ::testing::Test {
     nodes_[n].fd = fd;
   }
 
-  void SetAnswer(int n, Node::Answer answer) {
+  void SetAnswer(int n, Node::Answer answer, int late_ms = 400) {
     std::lock_guard<std::mutex> lock(mutex_);
     nodes_[n].answer = answer;
+    nodes_[n].late_ms = late_ms;
   }
 
   std::vector<std::vector<unsigned char>> Received(int n) {
@@ -155,7 +159,7 @@ class HidapiPlatformTest : public ::testing::Test {
           if (node.answer == Node::Answer::kEcho) {
             (void)!write(node.fd, reply.data(), reply.size());
           } else if (node.answer == Node::Answer::kLate) {
-            late.push_back({Clock::now() + std::chrono::milliseconds(400), {node.fd, reply}});
+            late.push_back({Clock::now() + std::chrono::milliseconds(node.late_ms), {node.fd, reply}});
           }
         }
         for (auto it = late.begin(); it != late.end();) {
@@ -279,6 +283,32 @@ TEST_F(HidapiPlatformTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the 'G' reply is queued now
   SetAnswer(0, Node::Answer::kEcho);
   ASSERT_TRUE(link.UsbExchange(0, Command(kCommandRead), reply));
+  EXPECT_EQ(reply[1], 'R');
+}
+
+void IgnoreSignal(int) {}
+
+TEST_F(HidapiPlatformTest, ASignalDuringTheWaitDoesNotCutItShort) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  SetAnswer(0, Node::Answer::kLate, 180);  // within the bound
+  StartSupplies();
+  DeviceLink link(Platform());
+  ASSERT_EQ(link.UsbFindDevices(), 1);
+
+  struct sigaction action {};
+  action.sa_handler = IgnoreSignal;  // no SA_RESTART: the wait ends with EINTR
+  struct sigaction previous {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+  const pthread_t waiter = pthread_self();
+  std::thread interrupter([waiter] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pthread_kill(waiter, SIGUSR1);
+  });
+  Report reply{};
+  const bool answered = link.UsbExchange(0, Command(kCommandRead), reply);
+  interrupter.join();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_TRUE(answered);
   EXPECT_EQ(reply[1], 'R');
 }
 

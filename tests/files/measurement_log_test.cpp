@@ -105,5 +105,13 @@ TEST(AppendText, AnUnopenableLogIsReportedThroughWxAndNothingIsWritten) {
   EXPECT_EQ(TempFolder::Read(read_only), "earlier\r\n");
 }
 
+TEST(AppendText, AFailedWriteIsReportedThroughWxAndGivesZero) {
+  CapturedLog log;
+  EXPECT_EQ(Append("/dev/full", MeasurementLine(1.0, 1000, 1)), 0u);  // every write: no space
+  ASSERT_FALSE(log.Errors().empty());
+  EXPECT_NE(log.Errors()[0].find("can't write to file descriptor"), std::string::npos)
+      << log.Errors()[0];
+}
+
 }  // namespace
 }  // namespace kolvane
