@@ -27,12 +27,13 @@ sleep 1
 click_at $button_x $usb_go_y
 if wait_for 5 more_lines_than "$log1" 0; then
   before1=$(lines "$log1"); before2=$(lines "$log2")
-  sleep 3
+  sleep 5
   d1=$(( $(lines "$log1") - before1 )); d2=$(( $(lines "$log2") - before2 ))
-  if [ $d1 -ge 2 ] && [ $d1 -le 4 ] && [ $d2 -ge 2 ] && [ $d2 -le 4 ]; then
-    pass "USB Go: about one line a second on each channel ($d1 and $d2 in 3 s)"
+  # One a second; a loaded machine may deliver a tick late, never early.
+  if [ $d1 -ge 3 ] && [ $d1 -le 6 ] && [ $d2 -ge 3 ] && [ $d2 -le 6 ]; then
+    pass "USB Go: about one line a second on each channel ($d1 and $d2 in 5 s)"
   else
-    fail "USB Go: $d1 and $d2 lines in 3 s"
+    fail "USB Go: $d1 and $d2 lines in 5 s"
   fi
 else
   fail "USB Go: no line in channel 1's log"
