@@ -8,9 +8,8 @@ cmake --build build --target USBKolvaneSupply-demo-e2e >/dev/null
 out=$PWD/docs/usb-kolvane-supply.png
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   source tests/e2e/lib.sh
-  data=build/e2e/panel-data          # the folder this build of the demo uses
-  fresh_data_folder "$data"
-  start_program build/bin/USBKolvaneSupply-demo-e2e
+  # build/e2e/panel-data: the folder this build of the demo uses
+  start_demo build/bin/USBKolvaneSupply-demo-e2e build/e2e/panel-data
   click_at $((WIDTH - 53)) 270          # USB Go
   click_at 53 68; xdotool key ctrl+a type 1500
   click_at $((WIDTH - 53)) 59           # Set HV

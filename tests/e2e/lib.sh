@@ -40,6 +40,30 @@ start_program() {
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
+# Lays out a fresh data folder and starts the demo on it; sets data, log1
+# and log2 besides what start_program sets.
+start_demo() {
+  data=$2
+  log1=$data/Output/Output_1.txt
+  log2=$data/Output/Output_2.txt
+  fresh_data_folder "$data"
+  start_program "$1"
+}
+
+# Waits for a tick that was already due, then checks for 3 s that neither
+# log grows.
+expect_no_new_lines() {
+  sleep 1.5
+  local stopped1 stopped2
+  stopped1=$(lines "$log1"); stopped2=$(lines "$log2")
+  sleep 3
+  if [ "$(lines "$log1")" -eq "$stopped1" ] && [ "$(lines "$log2")" -eq "$stopped2" ]; then
+    pass "$1: no new lines"
+  else
+    fail "$1: lines still arrive"
+  fi
+}
+
 click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
 
 # Ends the program with its Alt+X accelerator and checks that it goes.

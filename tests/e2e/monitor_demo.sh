@@ -3,14 +3,8 @@
 # spreadsheet commands it: Go, then a Set per channel, then Stop.
 # Usage: monitor_demo.sh PROGRAM DATA_FOLDER   (under an X display)
 set -u
-program=$1
-data=$2
 source "$(dirname "$0")/lib.sh"
-log1=$data/Output/Output_1.txt
-log2=$data/Output/Output_2.txt
-
-fresh_data_folder "$data"
-start_program "$program"
+start_demo "$1" "$2"
 
 sleep 1.5
 [ "$(lines "$log1")" -eq 0 ] && pass "nothing logged while the files hold C" || fail "lines before Go"
@@ -36,14 +30,7 @@ else
 fi
 
 printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
-sleep 1.5
-stopped1=$(lines "$log1"); stopped2=$(lines "$log2")
-sleep 3
-if [ "$(lines "$log1")" -eq "$stopped1" ] && [ "$(lines "$log2")" -eq "$stopped2" ]; then
-  pass "C: no new lines"
-else
-  fail "C: lines still arrive"
-fi
+expect_no_new_lines "C"
 
 exit_with_alt_x
 finish

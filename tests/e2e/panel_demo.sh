@@ -3,14 +3,8 @@
 # set-point typed in, and the settings file written by another program.
 # Usage: panel_demo.sh PROGRAM DATA_FOLDER   (under an X display)
 set -u
-program=$1
-data=$2
 source "$(dirname "$0")/lib.sh"
-log1=$data/Output/Output_1.txt
-log2=$data/Output/Output_2.txt
-
-fresh_data_folder "$data"
-start_program "$program"
+start_demo "$1" "$2"
 
 # Where the controls stand in the window, which opens at its fitted size: the
 # buttons in the right-hand column, the channel 1 set-point entry top left.
@@ -49,14 +43,8 @@ else
 fi
 
 click_at $button_x $usb_stop_y
-sleep 1.5
-stopped1=$(lines "$log1"); stopped2=$(lines "$log2")
-sleep 3
-if [ "$(lines "$log1")" -eq "$stopped1" ] && [ "$(lines "$log2")" -eq "$stopped2" ]; then
-  pass "USB Stop: no new lines"
-else
-  fail "USB Stop: lines still arrive"
-fi
+expect_no_new_lines "USB Stop"
+stopped2=$(lines "$log2")
 
 # Another program starts and stops the supplies through Settings_1.txt.
 printf 'G 0000 0\r\n' > "$data/Settings_1.txt"
@@ -66,11 +54,7 @@ else
   fail "settings letter G: no new lines"
 fi
 printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
-sleep 1.5
-stopped1=$(lines "$log1")
-sleep 2.5
-[ "$(lines "$log1")" -eq "$stopped1" ] && pass "settings letter C: no new lines" \
-  || fail "settings letter C: lines still arrive"
+expect_no_new_lines "settings letter C"
 
 exit_with_alt_x
 finish
