@@ -20,10 +20,19 @@ void ChannelEngine::PerformLetter(std::uint8_t letter) {
 }
 
 void ChannelEngine::PollSettings() {
-  // Both files on every tick, whatever the channel count.
-  settings_[0] = SettingsFiles[0].ReadSettings(SettingsPath(0));
-  settings_[1] = SettingsFiles[1].ReadSettings(SettingsPath(1));
+  // Both files on every tick, whatever the channel count. A read that gives
+  // no bytes (a missing or unreadable file, or one caught between being
+  // truncated and written again) is no command: the channel keeps its record
+  // and its last letter, so the same letter read afterwards is no change.
+  bool read[kChannelSlots] = {};
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (std::optional<SettingsRecord> record = SettingsFiles[i].ReadSettings(SettingsPath(i))) {
+      settings_[i] = *record;
+      read[i] = true;
+    }
+  }
   for (int i = 0; i < link_.ChannelCount(); ++i) {
+    if (!read[i]) continue;
     const std::uint8_t letter = settings_[i].command;
     if (letter == last_command_[i]) continue;
     PerformLetter(letter);

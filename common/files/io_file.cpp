@@ -1,41 +1,108 @@
 #include "io_file.h"
 
-#include <wx/file.h>
-#include <wx/wfstream.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <cerrno>
 
 #include "settings_scanner.h"
 
 namespace kolvane {
+namespace {
 
-std::size_t IOFile::AppendText(const char* text, const wxString& path, std::size_t length) {
-  // write_append: every write goes to the end; a missing file is created with
-  // the permission bits 0666 less the umask. Binary: no line-end translation.
-  wxFile file;
-  if (!file.Open(path, wxFile::write_append, wxS_DEFAULT)) return 0;  // wx logged it
-  std::size_t written = 0;
-  {
-    wxFileOutputStream stream(file);  // does not own the file
-    if (stream.IsOk()) {
-      stream.Write(text, length);
-      written = stream.LastWrite();
-    }
-  }
-  file.Close();
-  return written;
+// The system's own calls, so that a log is created and appended to in one
+// open and a settings path that is not a regular file is never waited on.
+// The messages are wxFile's, with the system error appended by the log.
+
+void CloseReported(int fd) {
+  if (close(fd) != 0 && errno != EINTR) wxLogSysError(_("can't close file descriptor %d"), fd);
 }
 
-SettingsRecord IOFile::ReadSettings(const wxString& path) {
+// Writes all of `length`, going on after a short write; false with errno set
+// when the file takes no more. `written` is what went in.
+bool WriteAll(int fd, const char* text, std::size_t length, std::size_t& written) {
+  written = 0;
+  while (written < length) {
+    const ssize_t n = write(fd, text + written, length - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t IOFile::AppendText(const char* text, const wxString& path, std::size_t length) {
+  // O_APPEND: every write lands at the end, whoever else appends. A missing
+  // file is created with 0666 less the umask; an existing one is never
+  // truncated. No line-end translation: the bytes land as passed.
+  const int fd = open(path.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
+    wxLogSysError(_("can't open file '%s'"), path);
+    return 0;
+  }
+  std::size_t written = 0;
+  const bool whole = WriteAll(fd, text, length, written);
+  if (!whole) {
+    const int error = errno;
+    if (written > 0) {
+      // Undo the fragment, so the log holds whole lines only and the next line
+      // starts on a line of its own. The offset after an O_APPEND write is the
+      // end of what this write put there.
+      const off_t end = lseek(fd, 0, SEEK_CUR);
+      if (end >= static_cast<off_t>(written)) {
+        if (ftruncate(fd, end - static_cast<off_t>(written)) != 0) {
+          wxLogSysError(_("can't truncate file '%s'"), path);
+        }
+      }
+    }
+    errno = error;  // what the write met, not what the undo did
+    wxLogSysError(_("can't write to file descriptor %d"), fd);
+  }
+  CloseReported(fd);
+  return whole ? length : 0;
+}
+
+std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
+  // O_NONBLOCK: a FIFO (or any other special file) at the path must not hold
+  // the GUI thread in open(); such a path is then refused after a look at it.
+  const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    wxLogSysError(_("can't open file '%s'"), path);
+    return std::nullopt;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    wxLogSysError(_("can't open file '%s'"), path);
+    CloseReported(fd);
+    return std::nullopt;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), path);
+    CloseReported(fd);
+    return std::nullopt;
+  }
   unsigned char data[kSettingsReadLimit];
   std::size_t count = 0;
-  {
-    wxFileInputStream stream(path);  // logs "can't open file" itself
-    while (stream.IsOk() && count < kSettingsReadLimit) {
-      stream.Read(data + count, kSettingsReadLimit - count);
-      const std::size_t got = stream.LastRead();
-      if (got == 0) break;
-      count += got;
+  while (count < kSettingsReadLimit) {
+    const ssize_t n = read(fd, data + count, kSettingsReadLimit - count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      wxLogSysError(_("can't read from file descriptor %d"), fd);
+      break;
     }
+    if (n == 0) break;  // end of file
+    count += static_cast<std::size_t>(n);
   }
+  CloseReported(fd);
+  if (count == 0) return std::nullopt;
   return ScanSettings(data, count);
 }
 

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <optional>
 
 #include "settings_record.h"
 
@@ -16,13 +17,17 @@ class IOFile {
   virtual ~IOFile() {}
 
   // Appends `length` bytes of `text` to the file at `path`, creating the file
-  // (never its folder) when missing. One open, one write, one close. Returns
-  // the count written; 0 when the open or the write failed.
+  // (never its folder) when missing, in the same open, so that two programs
+  // creating a log at once never truncate each other. A line is written whole
+  // or not at all: when the file takes only part of it (a full disk), the
+  // part is cut off again. Returns `length`, or 0 when the line was not
+  // written.
   std::size_t AppendText(const char* text, const wxString& path, std::size_t length);
 
   // Reads the first 619 bytes of the settings file at `path` into a record.
-  // A file that cannot be read gives the record 0, 0, 0.
-  SettingsRecord ReadSettings(const wxString& path);
+  // Empty when the read gave no bytes: the file is missing, unreadable, not a
+  // regular file (a FIFO, a folder, a device: never waited on) or empty.
+  std::optional<SettingsRecord> ReadSettings(const wxString& path);
 };
 
 }  // namespace kolvane

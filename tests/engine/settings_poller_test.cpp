@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
 
 #include "engine_fixture.h"
 
@@ -82,13 +86,42 @@ TEST_F(SettingsPoller, WithOneChannelTheSecondFileIsReadButNeverActsOn) {
   EXPECT_EQ(engine_.settings(1).voltage, 1000);
 }
 
-TEST_F(SettingsPoller, AMissingFileGivesAnEmptyRecordThatPerformsNothing) {
+// A spreadsheet rewrites a file in place: the poller may catch it empty
+// between truncate and write, or a file may be missing or be a FIFO for a
+// while. Such a read is no command: a run started with USB Go goes on when
+// the same "C" is read again, and a standing "S" does not set again.
+TEST_F(SettingsPoller, AReadWithNoBytesPerformsNothingThenOrAfter) {
+  const std::string path = folder_ / "Settings_1.txt";
+  const struct {
+    const char* name;
+    std::function<void()> make_unreadable;
+  } rows[] = {
+      {"truncated", [&] { WriteSettings(0, ""); }},
+      {"missing", [&] { std::remove(path.c_str()); }},
+      {"a FIFO", [&] { std::remove(path.c_str()); ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+  };
   Connect(2);
-  engine_.PollSettings();
-  EXPECT_EQ(Sent(), "");
-  EXPECT_EQ(engine_.last_command(0), 0);  // remembered like any other byte
-  EXPECT_EQ(log_.Errors().size(), 2u);
-  EXPECT_NE(log_.Errors()[0].find("can't open file"), std::string::npos);
+  for (const auto& row : rows) {
+    for (const char* standing : {"C 0000 0\r\n", "S 1500 1\r\n"}) {
+      BothFiles("C 0000 0\r\n", "C 0000 0\r\n");
+      engine_.ResetLastCommandLetters();
+      engine_.UsbGo();
+      if (standing[0] == 'S') {
+        WriteSettings(0, standing);
+        engine_.PollSettings();
+      }
+      ForgetHistory();
+      row.make_unreadable();
+      engine_.PollSettings();  // returns at once, even for a FIFO nobody writes
+      std::remove(path.c_str());
+      WriteSettings(0, standing);
+      engine_.PollSettings();
+      EXPECT_EQ(Sent(), "") << row.name << ", then " << standing;
+      EXPECT_TRUE(engine_.go_flag()) << row.name;
+      EXPECT_EQ(engine_.last_command(0), standing[0]) << row.name;
+      EXPECT_EQ(engine_.settings(0).voltage, standing[0] == 'S' ? 1500 : 0) << row.name;
+    }
+  }
 }
 
 TEST_F(SettingsPoller, ResettingTheLettersPerformsAStandingLetterAgain) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -56,7 +57,6 @@ TEST(ReadSettings, ReadsEachFileIntoItsRecord) {
       {"more tokens than fit", "S 1500 1 2222 3333 4444 5555 6666 7777\r\n", 'S', 1500, 1},
       {"digit run past the buffer", "S 123456789012345678901234\r\n", 'S', 2770, 210},
       {"only a comment", ";nothing here", 0, 0, 0},
-      {"empty", "", 0, 0, 0},
       {"only the first 619 bytes", std::string(615, ' ') + "S 1500 1\r\n", 'S', 15, 0},
   };
   TempFolder folder;
@@ -65,7 +65,9 @@ TEST(ReadSettings, ReadsEachFileIntoItsRecord) {
   for (const Row& row : rows) {
     const std::string path = folder / "Settings_1.txt";
     TempFolder::Write(path, row.bytes);
-    const SettingsRecord r = file.ReadSettings(wxString::FromUTF8(path));
+    const std::optional<SettingsRecord> read = file.ReadSettings(wxString::FromUTF8(path));
+    ASSERT_TRUE(read.has_value()) << row.name;
+    const SettingsRecord& r = *read;
     EXPECT_EQ(r.command, static_cast<std::uint8_t>(row.command)) << row.name;
     EXPECT_EQ(r.voltage, row.voltage) << row.name;
     EXPECT_EQ(r.polarity, row.polarity) << row.name;
@@ -73,15 +75,38 @@ TEST(ReadSettings, ReadsEachFileIntoItsRecord) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
-TEST(ReadSettings, AMissingFileGivesAnEmptyRecordAndWxsError) {
+// Paths that give no bytes give no record, at once: a FIFO is never waited
+// on, however long nobody writes to it. What cannot be opened is reported in
+// wx's words; an empty file is no error.
+TEST(ReadSettings, APathThatGivesNoBytesGivesNoRecord) {
   TempFolder folder;
-  CapturedLog log;
-  const std::string path = folder / "Settings_2.txt";
-  const SettingsRecord r = IOFile().ReadSettings(wxString::FromUTF8(path));
-  EXPECT_EQ(r, SettingsRecord{});
-  ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors()[0].find("can't open file '" + path + "' (error "), std::string::npos)
-      << log.Errors()[0];
+  const std::string missing = folder / "Settings_2.txt";
+  const std::string empty = folder / "empty.txt";
+  TempFolder::Write(empty, "");
+  const std::string fifo = folder / "fifo.txt";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string directory = folder / "directory.txt";
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  const struct {
+    std::string path;
+    const char* error;  // the start of wx's message, or nullptr for none
+  } rows[] = {
+      {missing, "' (error "},
+      {empty, nullptr},
+      {fifo, "' (not a regular file)"},
+      {directory, "' (not a regular file)"},
+  };
+  for (const auto& row : rows) {
+    CapturedLog log;
+    EXPECT_FALSE(IOFile().ReadSettings(wxString::FromUTF8(row.path)).has_value()) << row.path;
+    if (!row.error) {
+      EXPECT_TRUE(log.Errors().empty()) << row.path;
+      continue;
+    }
+    ASSERT_EQ(log.Errors().size(), 1u) << row.path;
+    EXPECT_NE(log.Errors()[0].find("can't open file '" + row.path + row.error), std::string::npos)
+        << log.Errors()[0];
+  }
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!f) return 0;
   std::fwrite(data, 1, size, f);
   std::fclose(f);
-  const kolvane::SettingsRecord r = kolvane::IOFile().ReadSettings(wxString::FromUTF8(SettingsPath()));
+  const kolvane::SettingsRecord r =
+      kolvane::IOFile().ReadSettings(wxString::FromUTF8(SettingsPath())).value_or(kolvane::SettingsRecord{});
   // The values are used, so nothing is optimised away.
   return (r.command + r.voltage + r.polarity) == -1;
 }
