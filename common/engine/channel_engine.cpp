@@ -12,9 +12,13 @@
 namespace kolvane {
 namespace {
 
-// "Error, command = %c"; a 0 byte shows as nothing after "= ".
+// "Error, command = %c"; a 0 byte shows as nothing after "= ". A byte is
+// shown as the Latin-1 character of its value (0xC8 as "È"): the supply's
+// bytes never pass through the locale's multibyte conversion, which fails
+// (and asserts) on 0x80-0xFF under UTF-8.
 wxString ErrorText(const char* format, std::uint8_t letter) {
-  wxString text = wxString::Format(wxGetTranslation(format), wxUniChar(letter));
+  const wxUniChar latin1(static_cast<unsigned int>(letter));
+  wxString text = wxString::Format(wxGetTranslation(format), latin1);
   if (letter == 0) text = text.BeforeFirst(wxUniChar(0));
   return text;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 #include "engine_fixture.h"
 #include "panel_set_point.h"
 #include "report_frame.h"
@@ -124,6 +127,33 @@ TEST_F(SupplyOperations, AnEchoOfZeroEndsTheErrorTextAfterTheEqualsSign) {
   supplies_[0]->SetWrongLetter(0);
   engine_.UsbGo();
   EXPECT_EQ(window_.status, "Error, command = ");
+}
+
+// An echo byte of 0x80-0xFF under a UTF-8 locale: shown as the Latin-1
+// character of its value, with no wx assertion (the test entry fails on one),
+// and the run goes on as after any bad echo.
+TEST_F(SupplyOperations, AnEchoByteAbove127ShowsAsItsLatin1Character) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  Connect(2);
+  engine_.UsbGo();
+  ForgetHistory();
+  const struct {
+    std::uint8_t echo;
+    const char* status;  // UTF-8
+  } rows[] = {{0x80, "Error, command = \u0080"}, {0xC8, "Error, command = \u00C8"},
+              {0xFF, "Error, command = \u00FF"}};
+  for (const auto& row : rows) {
+    supplies_[0]->SetAnswer(SimulatedSupply::Answer::kWrongLetter);
+    supplies_[0]->SetWrongLetter(row.echo);
+    engine_.UsbRead();
+    EXPECT_EQ(window_.status, row.status) << int(row.echo);
+    EXPECT_TRUE(engine_.go_flag());
+    EXPECT_TRUE(window_.timer_running);
+    EXPECT_EQ(LogLines(1), 1) << "channel 2 still read";
+    ForgetHistory();
+  }
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST_F(SupplyOperations, ReadingsAreShownThenLogged) {

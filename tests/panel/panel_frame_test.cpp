@@ -177,6 +177,15 @@ TEST_F(PanelFrame, ButtonsAndTimersReachTheirOperations) {
 }
 
 TEST_F(PanelFrame, ErrorsShowInTheStatusBar) {
+  ClickButton(frame_, F::ID_BUTTON3);
+  // An echo byte above 127, under the UTF-8 locale the tests run in: its
+  // Latin-1 character, and no assertion (which would fail the test).
+  supply_[1]->SetAnswer(SimulatedSupply::Answer::kWrongLetter);
+  supply_[1]->SetWrongLetter(0xC8);
+  Tick(frame_->read_timer());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), wxString::FromUTF8("Error, command = \u00C8"));
+  EXPECT_TRUE(frame_->read_timer().IsRunning());
+
   bus_->Unplug(1);
   ClickButton(frame_, F::ID_BUTTON3);
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Error, no reply, command = G");

@@ -28,8 +28,8 @@ class FrameFixture : public ::testing::Test {
     WriteSettings(1, "C 0000 0\r\n");
     auto bus = std::make_unique<SimulatedHidPlatform>();
     bus_ = bus.get();
-    bus_->AddSupply(0, 1000);
-    bus_->AddSupply(1, 2000);
+    supply_[0] = bus_->AddSupply(0, 1000);
+    supply_[1] = bus_->AddSupply(1, 2000);
     InstallProcessPlatform(std::move(bus));
     frame_ = new Frame(nullptr, wxID_ANY);
     frame_->SetProgramStarter([this](const std::vector<wxString>& argv) {
@@ -67,6 +67,7 @@ class FrameFixture : public ::testing::Test {
   TempFolder folder_;
   CapturedLog log_;
   SimulatedHidPlatform* bus_ = nullptr;
+  std::shared_ptr<SimulatedSupply> supply_[2];
   wxWeakRef<Frame> frame_;
   std::vector<std::vector<wxString>> started_;
 };
