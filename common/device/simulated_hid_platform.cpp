@@ -117,6 +117,7 @@ int SimulatedHidPlatform::WriteReport(DeviceHandleId device, const Report& repor
   if (Fails(Call::kWriteReport, h->member_index)) return -1;
   Interface& iface = interfaces_[h->member_index];
   if (!iface.present) return -1;
+  if (sent_.size() == kSentRecordLimit) sent_.pop_front();
   sent_.push_back({h->member_index, report});
   if (!iface.supply) return static_cast<int>(kReportLength);
   const bool late = iface.supply->answer() == SimulatedSupply::Answer::kLate;

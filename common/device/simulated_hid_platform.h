@@ -1,8 +1,9 @@
 #pragma once
 // An in-memory HID bus: interfaces placed at member indexes, each optionally
 // with a simulated supply behind it. Any call can be made to fail for a given
-// member index, and every report written is recorded, so tests can drive each
-// branch of discovery and exchange and see what went out.
+// member index, and the reports written are recorded (the most recent
+// kSentRecordLimit of them, so a demo that runs for days does not grow), so
+// tests can drive each branch of discovery and exchange and see what went out.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -35,6 +36,8 @@ class SimulatedHidPlatform : public HidPlatform {
   // Member index for the calls that concern no one interface.
   static constexpr int kAnyMember = -1;
 
+  static constexpr std::size_t kSentRecordLimit = 256;
+
   struct SentReport {
     int member_index;
     Report report;
@@ -51,7 +54,8 @@ class SimulatedHidPlatform : public HidPlatform {
   void FailAt(Call call, int member_index = kAnyMember);
   void ClearFailures() { failures_.clear(); }
 
-  const std::vector<SentReport>& sent() const { return sent_; }
+  // Oldest first; at most kSentRecordLimit.
+  const std::deque<SentReport>& sent() const { return sent_; }
   void ClearSent() { sent_.clear(); }
   int CallCount(Call call) const;
   int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
@@ -94,7 +98,7 @@ class SimulatedHidPlatform : public HidPlatform {
   std::set<InterfaceSetId> held_sets_;
   std::set<std::pair<Call, int>> failures_;
   std::map<Call, int> calls_;
-  std::vector<SentReport> sent_;
+  std::deque<SentReport> sent_;
   int next_handle_ = 1;
   int next_set_ = 1;
 };

@@ -8,8 +8,15 @@ namespace kolvane {
 class ScopedThreadLocale {
  public:
   ScopedThreadLocale(int category_mask, const char* name) {
-    locale_ = newlocale(category_mask, name, duplocale(LC_GLOBAL_LOCALE));
-    if (locale_) previous_ = uselocale(locale_);
+    // newlocale takes over the base it is given only when it succeeds.
+    const locale_t base = duplocale(LC_GLOBAL_LOCALE);
+    if (!base) return;
+    locale_ = newlocale(category_mask, name, base);
+    if (!locale_) {
+      freelocale(base);
+      return;
+    }
+    previous_ = uselocale(locale_);
   }
   ~ScopedThreadLocale() {
     if (!locale_) return;

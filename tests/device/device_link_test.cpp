@@ -232,6 +232,17 @@ TEST_F(ExchangeTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
   EXPECT_EQ(reply_[1], 'R');
 }
 
+// A demo runs for days: the record of reports sent keeps only the newest.
+TEST_F(ExchangeTest, TheRecordOfReportsSentStaysBounded) {
+  const std::size_t limit = SimulatedHidPlatform::kSentRecordLimit;
+  for (std::size_t i = 0; i < 3 * limit; ++i) {
+    ASSERT_TRUE(Exchange(i + 1 == 3 * limit ? kCommandStop : kCommandRead));
+  }
+  ASSERT_EQ(bus_.sent().size(), limit);
+  EXPECT_EQ(bus_.sent().back().report[1], kCommandStop);
+  EXPECT_EQ(bus_.sent().front().report[1], kCommandRead);
+}
+
 TEST_F(ExchangeTest, AChannelBeyondTheCountSendsNothing) {
   bus_.ClearSent();
   Report report, reply{};

@@ -16,6 +16,7 @@
 #include "captured_log.h"
 #include "io_file.h"
 #include "measurement_line.h"
+#include "scoped_thread_locale.h"
 #include "temp_folder.h"
 
 namespace kolvane {
@@ -43,6 +44,17 @@ TEST(MeasurementLine, KeepsTheDecimalPointUnderACommaLocale) {
   EXPECT_STREQ(probe, "1,5");  // the locale really uses a comma
   EXPECT_EQ(MeasurementLine(1.5, 1500, 3), "1.500\t1500\t3\r\n");
   std::setlocale(LC_ALL, before.c_str());
+}
+
+// A locale that cannot be made leaves the thread's locale alone, and (under
+// LeakSanitizer) leaks nothing of the copy it was to be built on.
+TEST(ScopedThreadLocale, AnUnknownLocaleChangesNothing) {
+  const locale_t before = uselocale(static_cast<locale_t>(0));
+  for (int i = 0; i < 3; ++i) {
+    ScopedThreadLocale unknown(LC_NUMERIC_MASK, "xx_NO.SUCH-LOCALE");
+    EXPECT_EQ(uselocale(static_cast<locale_t>(0)), before);
+  }
+  EXPECT_EQ(uselocale(static_cast<locale_t>(0)), before);
 }
 
 TEST(AppendText, CreatesAMissingLogHoldingExactlyOneLine) {
