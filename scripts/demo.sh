@@ -8,7 +8,8 @@ bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target USBKolvaneSupply-demo
 
-data=$(sed -n 's/^KOLVANE_DATA_DIR:[A-Z]*=//p' build/CMakeCache.txt)
+# The demo's own data folder, never the real one.
+data=$(sed -n 's/^KOLVANE_DEMO_DATA_DIR:[A-Z]*=//p' build/CMakeCache.txt)
 bash packaging/make-data-folder.sh "$data"
 
 if [ -n "${DISPLAY:-}" ]; then

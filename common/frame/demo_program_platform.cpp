@@ -3,6 +3,8 @@
 
 namespace kolvane {
 
+const char kWindowTitleSuffix[] = " (simulated)";
+
 std::unique_ptr<HidPlatform> MakeProgramPlatform() { return MakeTwoSupplyBus(); }
 
 }  // namespace kolvane

@@ -3,6 +3,8 @@
 
 namespace kolvane {
 
+const char kWindowTitleSuffix[] = "";
+
 std::unique_ptr<HidPlatform> MakeProgramPlatform() { return std::make_unique<HidapiPlatform>(); }
 
 }  // namespace kolvane

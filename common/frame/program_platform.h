@@ -9,4 +9,8 @@ namespace kolvane {
 
 std::unique_ptr<HidPlatform> MakeProgramPlatform();
 
+// Ends the main window's title: empty for a program on real supplies,
+// " (simulated)" for a demo, so nobody takes a simulated reading for a real one.
+extern const char kWindowTitleSuffix[];
+
 }  // namespace kolvane

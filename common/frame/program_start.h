@@ -1,6 +1,7 @@
 #pragma once
 // The body of both applications' OnInit: image handlers, the program's HID
-// platform, then the main frame, shown and made the top window.
+// platform, then the main frame, its title marked when the supplies are
+// simulated, shown and made the top window.
 #include <wx/app.h>
 #include <wx/image.h>
 
@@ -14,6 +15,7 @@ bool StartProgram(wxApp& app) {
   wxInitAllImageHandlers();
   InstallProcessPlatform(MakeProgramPlatform());
   Frame* frame = new Frame(nullptr, wxID_ANY);
+  frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));
   frame->Show();
   app.SetTopWindow(frame);
   return true;

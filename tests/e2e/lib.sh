@@ -34,7 +34,7 @@ wait_for() {
 # Starts a program and finds its window; sets pid, wid, X, Y, WIDTH, HEIGHT.
 start_program() {
   "$1" & pid=$!
-  wid=$(timeout 20 xdotool search --sync --name '^TORAN5200$' | head -n 1)
+  wid=$(timeout 20 xdotool search --sync --name '^TORAN5200' | head -n 1)
   [ -n "$wid" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -48,6 +48,10 @@ start_demo() {
   log2=$data/Output/Output_2.txt
   fresh_data_folder "$data"
   start_program "$1"
+  local title
+  title=$(xdotool getwindowname "$wid")
+  [ "$title" = "TORAN5200 (simulated)" ] && pass "the demo's title says it is simulated" \
+    || fail "the demo's title is '$title'"
 }
 
 # Waits for a tick that was already due, then checks for 3 s that neither

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The install step into a staging folder: every file where the README says,
 # with the modes that let the group share the data folder; a second install
-# keeps what the settings files and logs hold.
-# Usage: install_test.sh BUILD_DIR DATA_DIR
+# keeps what the settings files and logs hold. The demos have a data folder
+# of their own and carry no path of the real one.
+# Usage: install_test.sh BUILD_DIR DATA_DIR DEMO_DATA_DIR
 set -u
 build=$1
 data_dir=$2
+demo_data_dir=$3
 source "$(dirname "$0")/../e2e/lib.sh"
 
 stage=$(mktemp -d)
@@ -22,6 +24,25 @@ for f in usr/share/applications/usbkolvanesupply.desktop usr/share/applications/
 done
 [ -f "$stage/usr/lib/udev/rules.d/70-kolvane-supply.rules" ] && pass "udev rule in /usr/lib/udev/rules.d" \
   || fail "udev rule missing"
+
+# The data folder each program was built with, as the C string it holds.
+holds_folder() { strings -n 4 "$1" | grep -qxF "$2"; }
+for p in USBKolvaneSupply KolvaneExcel; do
+  if holds_folder "$stage/usr/bin/$p" "$data_dir" && ! holds_folder "$stage/usr/bin/$p" "$demo_data_dir" \
+     && holds_folder "$stage/usr/bin/$p-demo" "$demo_data_dir" && ! holds_folder "$stage/usr/bin/$p-demo" "$data_dir"; then
+    pass "$p uses $data_dir, $p-demo $demo_data_dir"
+  else
+    fail "$p and its demo: data folders not apart"
+  fi
+done
+[ "$data_dir" != "$demo_data_dir" ] || fail "one data folder for both"
+
+demo_data=$stage$demo_data_dir
+[ -f "$demo_data/Settings_1.txt" ] && [ -f "$demo_data/Settings_2.txt" ] && [ -d "$demo_data/Output" ] \
+  && pass "the demos' data folder is laid out" || fail "the demos' data folder is missing"
+real_files=$(cd "$stage$data_dir" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$real_files" = "./Output ./Output/Output_1.txt ./Output/Output_2.txt ./Settings_1.txt ./Settings_2.txt " ] \
+  && pass "the real data folder holds its own files only" || fail "the real data folder holds: $real_files"
 
 data=$stage$data_dir
 for n in 1 2; do
