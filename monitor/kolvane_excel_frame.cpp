@@ -6,6 +6,7 @@
 #include "data_paths.h"
 #include "frame_layout.h"
 #include "process_device_link.h"
+#include "text_room.h"
 
 namespace kolvane {
 
@@ -49,11 +50,13 @@ wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxTextCt
   wxFlexGridSizer* row = new wxFlexGridSizer(0, 4, 0, 0);
   current = new wxTextCtrl(panel, current_id, _("0.000"), wxDefaultPosition, wxSize(42, 21),
                            wxTE_RIGHT, wxDefaultValidator, current_name);
+  MakeRoomForText(current, kWidestCurrent);
   row->Add(current, 1, kDisplayFlags, kBorder);
   ma = new wxStaticText(panel, ma_id, _("mA"), wxDefaultPosition, wxDefaultSize, 0, ma_name);
   row->Add(ma, 1, kCellFlags, kBorder);
   voltage = new wxTextCtrl(panel, voltage_id, _("0000"), wxDefaultPosition, wxSize(42, 21),
                            wxTE_RIGHT, wxDefaultValidator, voltage_name);
+  MakeRoomForText(voltage, kWidestVoltage);
   row->Add(voltage, 1, kDisplayFlags, kBorder);
   v = new wxStaticText(panel, v_id, _("V"), wxDefaultPosition, wxDefaultSize, 0, v_name);
   row->Add(v, 1, kCellFlags, kBorder);

@@ -7,6 +7,7 @@
 #include "data_paths.h"
 #include "frame_layout.h"
 #include "process_device_link.h"
+#include "text_room.h"
 
 namespace kolvane {
 
@@ -69,6 +70,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   TextCtrl1 = new wxTextCtrl(Panel1, ID_TEXTCTRL1, _("0"), wxDefaultPosition, wxSize(73, 33),
                              wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL1");
   TextCtrl1->SetFont(FontA());
+  MakeRoomForText(TextCtrl1, kWidestSetPoint);
   SetHv1->Add(TextCtrl1, 1, kBoxItemFlags, kBorder);
   StaticText3 = new wxStaticText(Panel1, ID_STATICTEXT3, _("V"), wxDefaultPosition, wxSize(38, 24),
                                  0, "ID_STATICTEXT3");
@@ -95,6 +97,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   TextCtrl4 = new wxTextCtrl(Panel1, ID_TEXTCTRL4, _("0"), wxDefaultPosition, wxSize(73, 33),
                              wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL4");
   TextCtrl4->SetFont(FontB());
+  MakeRoomForText(TextCtrl4, kWidestSetPoint);
   SetHv2->Add(TextCtrl4, 1, kBoxItemFlags, kBorder);
   StaticText4 = new wxStaticText(Panel1, ID_STATICTEXT4, _("V"), wxDefaultPosition, wxDefaultSize,
                                  0, "ID_STATICTEXT4");
@@ -117,6 +120,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   TextCtrl3 = new wxTextCtrl(Panel1, ID_TEXTCTRL3, _("0.000"), wxDefaultPosition, wxSize(73, 33),
                              wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL3");
   TextCtrl3->SetFont(FontB());
+  MakeRoomForText(TextCtrl3, kWidestCurrent);
   Measured1->Add(TextCtrl3, 1, kBoxItemFlags, kBorder);
   StaticText1 = new wxStaticText(Panel1, ID_STATICTEXT1, _("mA"), wxDefaultPosition, wxDefaultSize,
                                  0, "ID_STATICTEXT1");
@@ -125,6 +129,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   TextCtrl2 = new wxTextCtrl(Panel1, ID_TEXTCTRL2, _("0000"), wxDefaultPosition, wxSize(73, 33),
                              wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
   TextCtrl2->SetFont(FontB());
+  MakeRoomForText(TextCtrl2, kWidestVoltage);
   Measured1->Add(TextCtrl2, 1, kBoxItemFlags, kBorder);
   StaticText2 = new wxStaticText(Panel1, ID_STATICTEXT2, _("V"), wxDefaultPosition, wxDefaultSize,
                                  0, "ID_STATICTEXT2");
@@ -141,6 +146,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   TextCtrl5 = new wxTextCtrl(Panel1, ID_TEXTCTRL5, _("0.000"), wxDefaultPosition, wxSize(73, 33),
                              wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL5");
   TextCtrl5->SetFont(FontB());
+  MakeRoomForText(TextCtrl5, kWidestCurrent);
   Measured2->Add(TextCtrl5, 1, kBoxItemFlags, kBorder);
   StaticText5 = new wxStaticText(Panel1, ID_STATICTEXT5, _("mA"), wxDefaultPosition, wxDefaultSize,
                                  0, "ID_STATICTEXT5");
@@ -149,6 +155,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   TextCtrl6 = new wxTextCtrl(Panel1, ID_TEXTCTRL6, _("0000"), wxDefaultPosition, wxSize(62, 33),
                              wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL6");
   TextCtrl6->SetFont(FontB());
+  MakeRoomForText(TextCtrl6, kWidestVoltage);
   Measured2->Add(TextCtrl6, 1, kBoxItemFlags, kBorder);
   StaticText6 = new wxStaticText(Panel1, ID_STATICTEXT6, _("V"), wxDefaultPosition, wxDefaultSize,
                                  0, "ID_STATICTEXT6");

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   clang libclang-rt-14-dev
-  libwxgtk3.2-dev
+  libwxgtk3.2-dev libgtk-3-dev
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev

@@ -5,6 +5,7 @@
 
 #include "frame_fixture.h"
 #include "menu_expectations.h"
+#include "text_fit.h"
 #include "kolvane_excel_frame.h"
 
 namespace kolvane {
@@ -49,7 +50,12 @@ TEST_F(MonitorFrame, OneColumnOfTwoBoxesOfDisplaysWithTheDefaultFont) {
     EXPECT_EQ(w->GetFont().GetPointSize(), wxNORMAL_FONT->GetPointSize()) << row.name;
     if (auto* text = dynamic_cast<wxTextCtrl*>(w)) {
       EXPECT_EQ(text->GetValue(), row.text);
-      EXPECT_EQ(text->GetMinSize(), wxSize(42, 21)) << row.name;
+      // The least size; GTK's padding needs more for the widest reading.
+      EXPECT_GE(text->GetMinSize().x, 42) << row.name;
+      EXPECT_GE(text->GetMinSize().y, 21) << row.name;
+      const testing::TextFit fit =
+          testing::ShowAndMeasure(text, row.text[1] == '.' ? "65.535" : "65535");
+      EXPECT_TRUE(fit.Fits()) << row.name << ": " << fit.Describe();
       EXPECT_TRUE(text->HasFlag(wxTE_RIGHT));
     } else {
       EXPECT_EQ(w->GetLabel(), row.text);

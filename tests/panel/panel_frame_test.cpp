@@ -7,6 +7,7 @@
 
 #include "frame_fixture.h"
 #include "menu_expectations.h"
+#include "text_fit.h"
 #include "usb_kolvane_supply_frame.h"
 
 namespace kolvane {
@@ -78,8 +79,9 @@ TEST_F(PanelFrame, ControlsCarryTheirNamesTextsSizesAndFonts) {
     } else {
       EXPECT_EQ(w->GetLabel(), row.text) << row.name;
     }
-    if (row.size != wxDefaultSize) {
-      EXPECT_EQ(w->GetMinSize(), row.size) << row.name;
+    if (row.size != wxDefaultSize) {  // the least size; GTK's padding may need more
+      EXPECT_GE(w->GetMinSize().x, row.size.x) << row.name;
+      EXPECT_GE(w->GetMinSize().y, row.size.y) << row.name;
     }
     const wxFont font = w->GetFont();
     if (row.font == kNone) {
@@ -93,6 +95,22 @@ TEST_F(PanelFrame, ControlsCarryTheirNamesTextsSizesAndFonts) {
   EXPECT_EQ(frame_->GetName(), "wxID_ANY");
   EXPECT_EQ(frame_->GetTitle(), "TORAN5200");
   EXPECT_EQ(frame_->FindWindow(F::ID_PANEL1)->GetName(), "ID_PANEL1");
+}
+
+// What a user sees: each entry and display shows the widest text it can
+// ever hold whole, in its own 16-point font.
+TEST_F(PanelFrame, EveryReadingAndSetPointShowsWhole) {
+  const struct {
+    long id;
+    const char* widest;
+  } rows[] = {
+      {F::ID_TEXTCTRL1, "3100"},   {F::ID_TEXTCTRL4, "3100"},  {F::ID_TEXTCTRL3, "65.535"},
+      {F::ID_TEXTCTRL2, "65535"},  {F::ID_TEXTCTRL5, "65.535"}, {F::ID_TEXTCTRL6, "65535"},
+  };
+  for (const auto& row : rows) {
+    const testing::TextFit fit = testing::ShowAndMeasure(Text(row.id), row.widest);
+    EXPECT_TRUE(fit.Fits()) << row.widest << " in " << Text(row.id)->GetName() << ": " << fit.Describe();
+  }
 }
 
 TEST_F(PanelFrame, BothPositiveRadiosStartSelectedInGroupsOfTheirOwn) {
