@@ -7,6 +7,7 @@
 #include "data_paths.h"
 #include "frame_layout.h"
 #include "process_device_link.h"
+#include "screen_reader.h"
 #include "text_room.h"
 
 namespace kolvane {
@@ -195,6 +196,8 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   GridSizer1->Fit(this);
   GridSizer1->SetSizeHints(this);
   UseDisplays(TextCtrl3, TextCtrl2, TextCtrl5, TextCtrl6);
+  SetAccessibleName(TextCtrl1, SetPointName(0));
+  SetAccessibleName(TextCtrl4, SetPointName(1));
 
   Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED,
           wxCommandEventHandler(USBKolvaneSupplyFrame::OnSetHvButton));

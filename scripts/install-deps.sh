@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   clang libclang-rt-14-dev
   libwxgtk3.2-dev libgtk-3-dev
+  at-spi2-core libatspi2.0-dev dbus
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev

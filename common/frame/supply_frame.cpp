@@ -3,6 +3,7 @@
 #include "data_paths.h"
 #include "frame_layout.h"
 #include "process_device_link.h"
+#include "screen_reader.h"
 
 namespace kolvane {
 
@@ -11,7 +12,7 @@ SupplyFrame::SupplyFrame() : engine_(ProcessDeviceLink(), *this) {}
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
 
 void SupplyFrame::InstallStatusBar(long id, const wxString& name) {
-  wxStatusBar* bar = new wxStatusBar(this, id, 0, name);
+  wxStatusBar* bar = new AccessibleStatusBar(this, id, 0, name);
   const int field_widths[1] = {-1};
   const int field_styles[1] = {wxSB_NORMAL};
   bar->SetFieldsCount(1, field_widths);
@@ -32,6 +33,10 @@ void SupplyFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
   voltage_display_[0] = voltage_1;
   current_display_[1] = current_2;
   voltage_display_[1] = voltage_2;
+  for (int i = 0; i < 2; ++i) {
+    SetAccessibleName(current_display_[i], MeasuredCurrentName(i));
+    SetAccessibleName(voltage_display_[i], MeasuredVoltageName(i));
+  }
 }
 
 void SupplyFrame::SetCurrentDisplay(int channel, const wxString& text) {

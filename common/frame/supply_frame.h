@@ -53,7 +53,8 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
   void InstallStatusBar(long id, const wxString& name);
   // The settings timer at 500 ms and the read timer at 1000 ms, both repeating.
   void StartTimers(long settings_timer_id, long read_timer_id);
-  // The displays the engine writes, channel 1 then channel 2.
+  // The displays the engine writes, channel 1 then channel 2; each gets its
+  // name for a screen reader.
   void UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1, wxTextCtrl* current_2,
                    wxTextCtrl* voltage_2);
 
