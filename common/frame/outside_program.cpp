@@ -4,7 +4,11 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/process.h>
 #include <wx/utils.h>
+
+#include <memory>
+#include <set>
 
 namespace kolvane {
 
@@ -22,6 +26,35 @@ wxString FindProgram(const wxString& program) {
   return !found.empty() && wxFileName::IsFileExecutable(found) ? found : wxString();
 }
 
+// Waits, without blocking anyone, for a started viewer to end. A viewer that
+// ends with a failure (xdg-open with no program for a .chm file, say) showed
+// nothing: the user is told, with the file's path, instead of seeing nothing
+// happen at all.
+class ViewerWatch : public wxProcess {
+ public:
+  ViewerWatch(const wxString& program, const wxString& path) : program_(program), path_(path) {
+    Watching().insert(this);
+  }
+
+  void OnTerminate(int, int status) override {
+    if (status != 0) {
+      wxLogError(_("Could not show \"%s\": \"%s\" ended with status %d."), path_, program_, status);
+    }
+    Watching().erase(this);
+    delete this;
+  }
+
+  // Every watch still waiting; a watch lives until its viewer ends.
+  static std::set<ViewerWatch*>& Watching() {
+    static std::set<ViewerWatch*> watching;
+    return watching;
+  }
+
+ private:
+  wxString program_;
+  wxString path_;
+};
+
 }  // namespace
 
 bool StartDetached(const std::vector<wxString>& argv) {
@@ -38,7 +71,10 @@ bool StartDetached(const std::vector<wxString>& argv) {
   args.push_back(program.wc_str());
   for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(argv[i].wc_str());
   args.push_back(nullptr);
-  if (wxExecute(args.data(), wxEXEC_ASYNC) != 0) return true;
+  auto* watch = new ViewerWatch(argv[0], argv.size() > 1 ? argv[1] : wxString());
+  if (wxExecute(args.data(), wxEXEC_ASYNC, watch) != 0) return true;
+  ViewerWatch::Watching().erase(watch);
+  delete watch;
   wxLogError(_("Could not start \"%s\"."), argv[0]);
   return false;
 }

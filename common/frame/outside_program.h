@@ -13,7 +13,8 @@ namespace kolvane {
 extern const char kOpenerProgram[];
 
 // Starts argv[0] with the other elements as its arguments; true when it
-// started. A failure is reported through wx's log.
+// started. A failure to start is reported through wx's log at once; a program
+// that later ends with a failure status, with the path argv[1], when it ends.
 bool StartDetached(const std::vector<wxString>& argv);
 
 using ProgramStarter = std::function<bool(const std::vector<wxString>& argv)>;

@@ -311,5 +311,20 @@ TEST(StartDetached, PassesThePathAsOneArgument) {
   EXPECT_TRUE(log.Errors().empty());
 }
 
+// A viewer that starts but cannot show the file (xdg-open with no program
+// for .chm files) ends with a failure status: the user is told, with the path.
+TEST(StartDetached, AViewerThatEndsWithAFailureIsReportedWithThePath) {
+  testing::TempFolder folder;
+  const std::string viewer = folder / "viewer";
+  testing::TempFolder::Write(viewer, "#!/bin/sh\nexit 3\n");
+  chmod(viewer.c_str(), 0755);
+  testing::CapturedLog log;
+  const wxString path = "/KORV/Kolvane/Help Files/KLVN Help.chm";
+  ASSERT_TRUE(StartDetached({wxString::FromUTF8(viewer), path}));
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return !log.Errors().empty(); }));
+  EXPECT_EQ(log.Errors()[0], "Could not show \"" + path.utf8_string() + "\": \"" + viewer +
+                                 "\" ended with status 3.");
+}
+
 }  // namespace
 }  // namespace kolvane
