@@ -87,7 +87,7 @@ void ChannelEngine::SendSetPoints(SetPointFor set_point_for) {
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     std::uint16_t volts = 0;
     std::uint8_t polarity = 0;
-    set_point_for(i, volts, polarity);
+    if (!set_point_for(i, volts, polarity)) continue;  // nothing for this channel
     BuildSetReport(VoltsToCounts(volts), polarity, report_[i]);
     // A Set ends at the first channel that does not answer with its echo.
     if (Exchange(i, kCommandSet) != Outcome::kGoodEcho) return;
@@ -97,20 +97,33 @@ void ChannelEngine::SendSetPoints(SetPointFor set_point_for) {
 
 void ChannelEngine::UsbSetFromSettings() {
   SendSetPoints([this](int i, std::uint16_t& volts, std::uint8_t& polarity) {
-    if (settings_[i].voltage > kMaxSetPointVolts) settings_[i].voltage = kMaxSetPointVolts;
+    // A voltage above the limit is not what a well-formed file says: "S,1500,1"
+    // (a spreadsheet's comma-separated export) reads as 5001 V, "S 1500" and
+    // "1" on lines split by LF alone as 15001 V. Clamped, either would drive
+    // the supply to its maximum; such a channel is sent nothing and keeps its
+    // set-point, and the status bar says why.
+    if (settings_[i].voltage > kMaxSetPointVolts) {
+      window_.ShowStatus(wxString::Format(wxGetTranslation("Error, settings voltage %d out of range"),
+                                          static_cast<int>(settings_[i].voltage)));
+      return false;
+    }
     volts = settings_[i].voltage;
     polarity = settings_[i].polarity;  // sent as it is, not mapped to 0 or 1
+    return true;
   });
 }
 
 void ChannelEngine::UsbSetFromPanel(SetPointPanel& panel) {
   SendSetPoints([&panel](int i, std::uint16_t& volts, std::uint8_t& polarity) {
+    // The user sees the number: anything above the limit is sent as the
+    // limit, and the entry shows it.
     const PanelSetPoint set_point = ParsePanelSetPoint(panel.GetSetPointText(i));
     if (set_point.replace_text) {
       panel.SetSetPointText(i, wxString::Format("%d", static_cast<int>(set_point.volts)));
     }
     volts = set_point.volts;
     polarity = panel.IsPositiveSelected(i) ? 1 : 0;
+    return true;
   });
 }
 

@@ -56,6 +56,8 @@ class ChannelEngine {
   // Shows the reading in reply buffer i, then appends it to the channel's log.
   void ShowAndLog(int channel);
   // Builds and sends an 'S' report to each channel until one fails.
+  // set_point_for(i, volts, polarity) gives channel i's set-point, or false
+  // when channel i is to be sent nothing.
   template <typename SetPointFor>
   void SendSetPoints(SetPointFor set_point_for);
   void PerformLetter(std::uint8_t letter);

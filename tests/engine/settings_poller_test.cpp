@@ -124,6 +124,57 @@ TEST_F(SettingsPoller, AReadWithNoBytesPerformsNothingThenOrAfter) {
   }
 }
 
+// A spreadsheet's own text output: a record that reads above 3100 V (cells
+// split by commas, or by LF alone) is no set-point. That channel is sent
+// nothing and keeps its voltage; the other is served; the status bar says
+// why. Well-formed records, quirks included, set as they always did.
+TEST(SettingsSet, ARecordAbove3100VoltsSetsNothingOnItsChannel) {
+  const struct {
+    const char* file;
+    int error_volts;        // 0: no error
+    unsigned volts;         // channel 1's supply afterwards
+    std::uint8_t polarity;  // channel 1's polarity byte afterwards
+  } rows[] = {
+      {"S,1500,1\r\n", 5001, 200, 1},
+      {"S 1500\n1\r\n", 15001, 200, 1},
+      {"S 9999 1\r\n", 9999, 200, 1},
+      {"S 1500 1\r\n", 0, 1500, 1},
+      {"S 3100 1\r\n", 0, 3100, 1},
+      {"S:0750:0\r\n", 0, 750, 0},
+      {"Set 1500 1\r\n", 0, 1500, 1},
+      {"S 750 1\r\n", 0, 750, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    testing::EngineRig rig;
+    rig.Connect(2);
+    rig.engine_.UsbGo();
+    rig.WriteSettings(0, "S 0200 1\r\n");
+    rig.WriteSettings(1, "S 0500 1\r\n");
+    rig.engine_.PollSettings();  // 200 V on channel 1, 500 V on channel 2
+    rig.WriteSettings(0, "X 0200 1\r\n");  // so that the row's 'S' is a change
+    rig.engine_.PollSettings();
+    rig.ForgetHistory();
+
+    rig.WriteSettings(0, row.file);
+    rig.engine_.PollSettings();
+    EXPECT_EQ(rig.supplies_[0]->Volts(), row.volts);
+    EXPECT_EQ(rig.supplies_[0]->polarity(), row.polarity);
+    EXPECT_EQ(rig.supplies_[1]->Volts(), 500u) << "the other channel is served";
+    EXPECT_EQ(rig.LogLines(1), 1);
+    if (row.error_volts) {
+      EXPECT_EQ(rig.Sent(), "1S");
+      EXPECT_EQ(rig.window_.status,
+                "Error, settings voltage " + std::to_string(row.error_volts) + " out of range");
+      EXPECT_EQ(rig.LogLines(0), 0);
+    } else {
+      EXPECT_EQ(rig.Sent(), "0S 1S");
+      EXPECT_EQ(rig.window_.status, "");
+      EXPECT_EQ(rig.LogLines(0), 1);
+    }
+  }
+}
+
 TEST_F(SettingsPoller, ResettingTheLettersPerformsAStandingLetterAgain) {
   Connect(2);
   BothFiles("G 0000 0\r\n", "C 0000 0\r\n");

@@ -193,9 +193,9 @@ TEST_F(SupplyOperations, SetHvBeforeGoSendsShowsAndLogsNothing) {
   EXPECT_EQ(LogLines(0), 0);
 }
 
-TEST_F(SupplyOperations, SettingsVoltageIsClampedAndPolarityByteSentAsItIs) {
+TEST_F(SupplyOperations, SettingsVoltageUpToTheLimitAndPolarityByteAreSentAsTheyAre) {
   Connect(1);
-  WriteSettings(0, "C 5000 2\r\n");
+  WriteSettings(0, "C 3100 2\r\n");
   WriteSettings(1, "C 0000 0\r\n");
   engine_.PollSettings();
   engine_.UsbGo();
