@@ -17,6 +17,7 @@ packages=(
   locales-all
   acl
   desktop-file-utils
+  dpkg-dev lintian adduser
 )
 
 missing=()
