@@ -7,7 +7,6 @@
 #include "panel_set_point.h"
 #include "process_files.h"
 #include "report_frame.h"
-#include "scoped_thread_locale.h"
 
 namespace kolvane {
 namespace {
@@ -40,15 +39,13 @@ ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter)
 
 void ChannelEngine::ShowAndLog(int channel) {
   const ReplyFields reading = DecodeReply(reply_[channel]);
-  const double milliamps = reading.CurrentMilliamps();
-  {
-    ScopedThreadLocale c_numbers(LC_NUMERIC_MASK, "C");
-    window_.SetVoltageDisplay(channel, wxString::Format("%d", static_cast<int>(reading.voltage)));
-    window_.SetCurrentDisplay(channel, wxString::Format("%.3f", milliamps));
-  }
-  const wxScopedCharBuffer line =
-      MeasurementLine(milliamps, reading.voltage, reading.status).ToAscii();
-  LogFiles[channel].AppendText(line.data(), LogPath(channel), line.length());
+  // "%d" and "%.3f" as the displays show them, with '.' whatever the locale.
+  char number[8];
+  window_.SetVoltageDisplay(channel, wxString::FromAscii(number, FormatUnsigned(number, reading.voltage)));
+  window_.SetCurrentDisplay(channel, wxString::FromAscii(number, FormatMilliamps(number, reading.current)));
+  char line[kMeasurementLineCapacity];
+  const std::size_t length = FormatMeasurementLine(line, reading.current, reading.voltage, reading.status);
+  LogFiles[channel].AppendText(line, LogFile(channel), length);
 }
 
 void ChannelEngine::UsbGo() {

@@ -26,7 +26,7 @@ void ChannelEngine::PollSettings() {
   // and its last letter, so the same letter read afterwards is no change.
   bool read[kChannelSlots] = {};
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (std::optional<SettingsRecord> record = SettingsFiles[i].ReadSettings(SettingsPath(i))) {
+    if (std::optional<SettingsRecord> record = SettingsFiles[i].ReadSettings(SettingsFile(i))) {
       settings_[i] = *record;
       read[i] = true;
     }

@@ -4,18 +4,30 @@
 // environment; only tests move the folder, through SetDataFolderForTesting.
 #include <wx/string.h>
 
+#include <string>
+
 namespace kolvane {
 
 // Defined by data_folder_path.cpp, which each executable compiles with its own
 // KOLVANE_DATA_DIR.
 extern const char kDataFolderPath[];
 
+// A path in both forms the programs use: the text that messages and dialogs
+// show, and the bytes the system's file calls take. Built once, not on every
+// tick.
+struct FixedPath {
+  wxString text;
+  std::string native;
+};
+
 wxString DataFolder();
 void SetDataFolderForTesting(const wxString& folder);
 
 // channel is 0 or 1: Settings_1.txt, Settings_2.txt
-wxString SettingsPath(int channel);
+const FixedPath& SettingsFile(int channel);
 // channel is 0 or 1: Output/Output_1.txt, Output/Output_2.txt
+const FixedPath& LogFile(int channel);
+wxString SettingsPath(int channel);
 wxString LogPath(int channel);
 wxString OutputFolder();
 wxString HelpFilePath();

@@ -40,10 +40,21 @@ bool WriteAll(int fd, const char* text, std::size_t length, std::size_t& written
 }  // namespace
 
 std::size_t IOFile::AppendText(const char* text, const wxString& path, std::size_t length) {
+  return AppendText(text, FixedPath{path, std::string(static_cast<const char*>(path.fn_str()))},
+                    length);
+}
+
+std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
+  return ReadSettings(FixedPath{path, std::string(static_cast<const char*>(path.fn_str()))});
+}
+
+std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::size_t length) {
   // O_APPEND: every write lands at the end, whoever else appends. A missing
   // file is created with 0666 less the umask; an existing one is never
-  // truncated. No line-end translation: the bytes land as passed.
-  const int fd = open(path.fn_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+  // truncated. No line-end translation: the bytes land as passed. One open,
+  // one write, one close: nothing else on the way of a whole line.
+  const wxString& path = fixed.text;
+  const int fd = open(fixed.native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     wxLogSysError(_("can't open file '%s'"), path);
     return 0;
@@ -70,10 +81,11 @@ std::size_t IOFile::AppendText(const char* text, const wxString& path, std::size
   return whole ? length : 0;
 }
 
-std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
+std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
   // O_NONBLOCK: a FIFO (or any other special file) at the path must not hold
   // the GUI thread in open(); such a path is then refused after a look at it.
-  const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const wxString& path = fixed.text;
+  const int fd = open(fixed.native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     wxLogSysError(_("can't open file '%s'"), path);
     return std::nullopt;
@@ -91,6 +103,10 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
   }
   unsigned char data[kSettingsReadLimit];
   std::size_t count = 0;
+  // Up to the limit or the end of the file. A regular file gives what it
+  // holds in one read; the size seen by fstat spares a second read that
+  // would only find the end (one that shrank meanwhile reads on to its end).
+  const std::size_t expected = static_cast<std::size_t>(info.st_size);
   while (count < kSettingsReadLimit) {
     const ssize_t n = read(fd, data + count, kSettingsReadLimit - count);
     if (n < 0 && errno == EINTR) continue;
@@ -100,6 +116,7 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
     }
     if (n == 0) break;  // end of file
     count += static_cast<std::size_t>(n);
+    if (count >= expected) break;
   }
   CloseReported(fd);
   if (count == 0) return std::nullopt;

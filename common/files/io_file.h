@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "data_paths.h"
 #include "settings_record.h"
 
 namespace kolvane {
@@ -23,11 +24,14 @@ class IOFile {
   // part is cut off again. Returns `length`, or 0 when the line was not
   // written.
   std::size_t AppendText(const char* text, const wxString& path, std::size_t length);
+  // The same on a path whose system form is made already (the ticks' own).
+  std::size_t AppendText(const char* text, const FixedPath& path, std::size_t length);
 
   // Reads the first 619 bytes of the settings file at `path` into a record.
   // Empty when the read gave no bytes: the file is missing, unreadable, not a
   // regular file (a FIFO, a folder, a device: never waited on) or empty.
   std::optional<SettingsRecord> ReadSettings(const wxString& path);
+  std::optional<SettingsRecord> ReadSettings(const FixedPath& path);
 };
 
 }  // namespace kolvane
