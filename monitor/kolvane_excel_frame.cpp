@@ -97,10 +97,6 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id) {
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   StatusBar1 = GetStatusBar();
-  output_dialog_ = new wxFileDialog(this, _("Select output file"), OutputFolder(), wxEmptyString,
-                                    _("*.*"), wxFD_OPEN, wxDefaultPosition, wxDefaultSize,
-                                    "wxFileDialog");
-  output_dialog_->SetName("wxFileDialog");  // GTK's dialog does not take the name above
   StartTimers(ID_TIMER_SETTINGS, ID_TIMER_READ);
   GridSizer1->Fit(this);
   GridSizer1->SetSizeHints(this);
@@ -124,6 +120,11 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id) {
 }
 
 KolvaneExcelFrame::~KolvaneExcelFrame() = default;
+
+wxFileDialog* KolvaneExcelFrame::CreateOutputDialog() {
+  return new wxFileDialog(this, _("Select output file"), OutputFolder(), wxEmptyString, _("*.*"),
+                          wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+}
 
 void KolvaneExcelFrame::OnFindUsbDevices(wxCommandEvent&) {
   FindDevicesAgain();

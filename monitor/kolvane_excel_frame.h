@@ -42,6 +42,8 @@ class KolvaneExcelFrame : public SupplyFrame {
   void OnFindUsbDevices(wxCommandEvent& event);
 
  private:
+  wxFileDialog* CreateOutputDialog() override;
+
   // Controls, in the order the program has always declared them; the two
   // timers and the output-file dialog are SupplyFrame's.
   wxStaticText* StaticText2;

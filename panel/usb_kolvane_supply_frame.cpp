@@ -189,10 +189,6 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   StatusBar1 = GetStatusBar();
   StartTimers(ID_TIMER_SETTINGS, ID_TIMER_READ);
 
-  output_dialog_ = new wxFileDialog(this, _("Open Output File"), OutputFolder(), _("Output.txt"),
-                                    _("*.*"), wxFD_DEFAULT_STYLE, wxDefaultPosition,
-                                    wxDefaultSize, "wxFileDialog");
-  output_dialog_->SetName("wxFileDialog");  // GTK's dialog does not take the name above
   GridSizer1->Fit(this);
   GridSizer1->SetSizeHints(this);
   UseDisplays(TextCtrl3, TextCtrl2, TextCtrl5, TextCtrl6);
@@ -225,6 +221,11 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
 }
 
 USBKolvaneSupplyFrame::~USBKolvaneSupplyFrame() = default;
+
+wxFileDialog* USBKolvaneSupplyFrame::CreateOutputDialog() {
+  return new wxFileDialog(this, _("Open Output File"), OutputFolder(), _("Output.txt"), _("*.*"),
+                          wxFD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+}
 
 wxString USBKolvaneSupplyFrame::GetSetPointText(int channel) {
   return (channel == 0 ? TextCtrl1 : TextCtrl4)->GetValue();

@@ -59,6 +59,7 @@ class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
   void OnFindUsbDevices(wxCommandEvent& event);
 
  private:
+  wxFileDialog* CreateOutputDialog() override;
   wxString GetSetPointText(int channel) override;
   void SetSetPointText(int channel, const wxString& text) override;
   bool IsPositiveSelected(int channel) override;

@@ -75,6 +75,10 @@ void SupplyFrame::OnQuit(wxCommandEvent&) {
 void SupplyFrame::OnHelp(wxCommandEvent&) { start_program_({kOpenerProgram, HelpFilePath()}); }
 
 void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
+  if (!output_dialog_) {
+    output_dialog_ = CreateOutputDialog();
+    output_dialog_->SetName("wxFileDialog");  // GTK's dialog does not take the name it is given
+  }
   if (output_dialog_->ShowModal() != wxID_OK) return;
   start_program_({kOpenerProgram, output_dialog_->GetPath()});
 }

@@ -29,6 +29,7 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
   ChannelEngine& engine() { return engine_; }
   wxTimer& read_timer() { return read_timer_; }
   wxTimer& settings_timer() { return settings_timer_; }
+  // The output-file dialog once Open Output File has made it, else null.
   wxFileDialog* output_dialog() { return output_dialog_; }
   // How Help and Open Output File start their viewer; tests record instead.
   void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
@@ -53,6 +54,11 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
   void InstallStatusBar(long id, const wxString& name);
   // The settings timer at 500 ms and the read timer at 1000 ms, both repeating.
   void StartTimers(long settings_timer_id, long read_timer_id);
+  // The program's own output-file dialog, made on the first Open Output
+  // File and kept for the rest of the run, so that it remembers what the
+  // user chose last. Not made at start: GTK's file chooser, even hidden,
+  // watches the Output folder and wakes on every log line.
+  virtual wxFileDialog* CreateOutputDialog() = 0;
   // The displays the engine writes, channel 1 then channel 2; each gets its
   // name for a screen reader.
   void UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1, wxTextCtrl* current_2,

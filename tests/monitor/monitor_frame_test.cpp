@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <wx/menu.h>
+#include <wx/testing.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
@@ -84,6 +85,9 @@ TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
                             {wxID_SEPARATOR},
                             {F::ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application"}});
   testing::ExpectMenuItems(bar->GetMenu(1), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
+  wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
+                wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+  ASSERT_NE(frame_->output_dialog(), nullptr);
   EXPECT_EQ(frame_->output_dialog()->GetMessage(), "Select output file");
   EXPECT_EQ(frame_->output_dialog()->GetFilename(), "");
 }

@@ -230,20 +230,26 @@ TEST_F(PanelFrame, HelpOpensTheHelpFileAsOneArgument) {
                                                 wxString::FromUTF8(folder_ / "Help Files/KLVN Help.chm")}));
 }
 
+// The dialog is made on the first Open Output File, not at start, and the
+// same one serves every later use, so it remembers the folder chosen last.
 TEST_F(PanelFrame, OpenOutputFileStartsTheViewerOnlyOnOk) {
+  EXPECT_EQ(frame_->output_dialog(), nullptr);
+  const wxString chosen = wxString::FromUTF8(folder_ / "Output/a new name.txt");
+  wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
+                wxExpectModal<wxFileDialog>(chosen, wxID_CANCEL));
+  EXPECT_TRUE(started_.empty());
   wxFileDialog* dialog = frame_->output_dialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->GetDirectory(), wxString::FromUTF8(folder_ / "Output"));
   EXPECT_EQ(dialog->GetMessage(), "Open Output File");
   EXPECT_EQ(dialog->GetWildcard(), "*.*");
   EXPECT_EQ(dialog->GetName(), "wxFileDialog");
   EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
   EXPECT_FALSE(dialog->HasFlag(wxFD_FILE_MUST_EXIST));
 
-  const wxString chosen = wxString::FromUTF8(folder_ / "Output/a new name.txt");
-  wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
-                wxExpectModal<wxFileDialog>(chosen, wxID_CANCEL));
-  EXPECT_TRUE(started_.empty());
   wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
                 wxExpectModal<wxFileDialog>(chosen, wxID_OK));
+  EXPECT_EQ(frame_->output_dialog(), dialog);  // the same dialog, with what it remembers
   // Under the test hook GTK's dialog reports no path; what it reports is passed on.
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0], (std::vector<wxString>{"xdg-open", dialog->GetPath()}));
