@@ -5,6 +5,8 @@
 # LATE_SECONDS, and the time from exec to the window being mapped (median of
 # ROUNDS rounds, from MapNotify). Prints each figure and its ratio to the bare
 # frame.
+# CPU is also given from /proc/PID/schedstat (time on a CPU, in ns): utime
+# and stime count whole clock ticks (10 ms), too coarse for programs this idle.
 # Usage: bench/side_by_side.sh PANEL_DEMO [BUILD_DIR]
 #   PANEL_DEMO  the demo program to measure (build/bin/USBKolvaneSupply-demo)
 #   BUILD_DIR   where bare_frame and map_timer are (build)
@@ -36,6 +38,8 @@ command_files() { printf '%s 0000 0\r\n' "$1" > "$data/Settings_1.txt"; printf '
 command_files C
 
 cpu_ms() { awk -v t="$ticks_per_second" '{ print ($14 + $15) * 1000 / t }' "/proc/$1/stat"; }
+# Every thread's time on a CPU, in ms.
+run_ms() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.1f", s / 1e6 }'; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -48,16 +52,16 @@ sleep 10
 rss_bare_10=$(rss_kb $bare_pid); rss_panel_10=$(rss_kb $panel_pid)
 
 # Stopped: the settings timer ticks, nothing is read.
-b0=$(cpu_ms $bare_pid); p0=$(cpu_ms $panel_pid)
+b0=$(cpu_ms $bare_pid); p0=$(cpu_ms $panel_pid); sb0=$(run_ms $bare_pid); sp0=$(run_ms $panel_pid)
 sleep "$idle"
-b1=$(cpu_ms $bare_pid); p1=$(cpu_ms $panel_pid)
+b1=$(cpu_ms $bare_pid); p1=$(cpu_ms $panel_pid); sb1=$(run_ms $bare_pid); sp1=$(run_ms $panel_pid)
 
 # Reading: Go through the settings file, one reading a second on each channel.
 command_files G
 sleep 5
-b2=$(cpu_ms $bare_pid); p2=$(cpu_ms $panel_pid)
+b2=$(cpu_ms $bare_pid); p2=$(cpu_ms $panel_pid); sb2=$(run_ms $bare_pid); sp2=$(run_ms $panel_pid)
 sleep "$idle"
-b3=$(cpu_ms $bare_pid); p3=$(cpu_ms $panel_pid)
+b3=$(cpu_ms $bare_pid); p3=$(cpu_ms $panel_pid); sb3=$(run_ms $bare_pid); sp3=$(run_ms $panel_pid)
 
 now=$(date +%s)
 [ $((start + late)) -gt "$now" ] && sleep $((start + late - now))
@@ -75,6 +79,9 @@ done
 printf '%-32s %12s %12s %8s\n' "figure" "bare frame" "panel demo" "ratio"
 row "CPU ms over ${idle} s, stopped" "$(awk -v a=$b0 -v b=$b1 'BEGIN{print b-a}')" "$(awk -v a=$p0 -v b=$p1 'BEGIN{print b-a}')"
 row "CPU ms over ${idle} s, reading" "$(awk -v a=$b2 -v b=$b3 'BEGIN{print b-a}')" "$(awk -v a=$p2 -v b=$p3 'BEGIN{print b-a}')"
+diff() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
+row "schedstat ms, stopped" "$(diff $sb0 $sb1)" "$(diff $sp0 $sp1)"
+row "schedstat ms, reading" "$(diff $sb2 $sb3)" "$(diff $sp2 $sp3)"
 row "RSS kB after 10 s" "$rss_bare_10" "$rss_panel_10"
 row "RSS kB after ${late} s" "$rss_bare_late" "$rss_panel_late"
 row "start-up ms to mapped (median)" "$(median < "$work/map_bare")" "$(median < "$work/map_panel")"

@@ -13,6 +13,11 @@ namespace kolvane {
 template <class Frame>
 bool StartProgram(wxApp& app) {
   wxInitAllImageHandlers();
+  // No window of the programs handles update-UI or idle events, so the
+  // toolkit is not to send them to each of the window's controls after every
+  // event (at least twice a second, with the settings timer).
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+  wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
   InstallProcessPlatform(MakeProgramPlatform());
   Frame* frame = new Frame(nullptr, wxID_ANY);
   frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));

@@ -39,12 +39,23 @@ void SupplyFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
   }
 }
 
+namespace {
+
+// A steady reading shows the same text every second: the toolkit is asked to
+// lay out and draw the display only when its text changes. Nothing listens
+// for the display's text events, so none is sent.
+void ShowText(wxTextCtrl* display, const wxString& text) {
+  if (display && display->GetValue() != text) display->ChangeValue(text);
+}
+
+}  // namespace
+
 void SupplyFrame::SetCurrentDisplay(int channel, const wxString& text) {
-  if (current_display_[channel]) current_display_[channel]->SetValue(text);
+  ShowText(current_display_[channel], text);
 }
 
 void SupplyFrame::SetVoltageDisplay(int channel, const wxString& text) {
-  if (voltage_display_[channel]) voltage_display_[channel]->SetValue(text);
+  ShowText(voltage_display_[channel], text);
 }
 
 void SupplyFrame::ShowStatus(const wxString& text) {
