@@ -17,7 +17,7 @@ flags=(
   --disable-stc --disable-richtext --disable-aui --disable-propgrid --disable-ribbon
   --disable-webrequest --disable-sockets --disable-protocols --disable-url --disable-fs_inet
   --disable-ipc --disable-debugreport --disable-sound --disable-svg --disable-secretstore
-  --enable-uiactionsim
+  --enable-uiactionsim --enable-accessibility
 )
 
 # Debian's source package, from the mirror and keyring of the machine's own

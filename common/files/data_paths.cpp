@@ -9,10 +9,6 @@ wxString Join(const wxString& a, const wxString& b) {
   return a + wxFileName::GetPathSeparator() + b;
 }
 
-FixedPath MakeFixedPath(const wxString& text) {
-  return {text, std::string(static_cast<const char*>(text.fn_str()))};
-}
-
 // The folder and the four paths the ticks use, made together.
 struct Paths {
   explicit Paths(const wxString& folder)
@@ -34,6 +30,14 @@ Paths& Current() {
 }
 
 }  // namespace
+
+FixedPath MakeFixedPath(const wxString& text) {
+#ifdef _WIN32
+  return {text, text.ToStdWstring()};
+#else
+  return {text, std::string(static_cast<const char*>(text.fn_str()))};
+#endif
+}
 
 wxString DataFolder() { return Current().folder; }
 

@@ -15,10 +15,16 @@ extern const char kDataFolderPath[];
 // A path in both forms the programs use: the text that messages and dialogs
 // show, and the bytes the system's file calls take. Built once, not on every
 // tick.
+#ifdef _WIN32
+using NativePath = std::wstring;  // the wide file calls
+#else
+using NativePath = std::string;   // the bytes of the path
+#endif
 struct FixedPath {
   wxString text;
-  std::string native;
+  NativePath native;
 };
+FixedPath MakeFixedPath(const wxString& text);
 
 wxString DataFolder();
 void SetDataFolderForTesting(const wxString& folder);

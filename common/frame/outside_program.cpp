@@ -12,18 +12,32 @@
 
 namespace kolvane {
 
-const char kOpenerProgram[] = "xdg-open";
+#ifdef _WIN32
+const char kHelpViewerProgram[] = "hh";
+const char kTextEditorProgram[] = "Notepad";
+#else
+const char kHelpViewerProgram[] = "xdg-open";
+const char kTextEditorProgram[] = "xdg-open";
+#endif
 
 namespace {
 
 // The program's full path: as given when it holds a '/', else found on PATH.
 // Empty when there is no such executable file.
 wxString FindProgram(const wxString& program) {
-  if (program.Contains("/")) return wxFileName::IsFileExecutable(program) ? program : wxString();
+  if (program.find_first_of(wxFileName::GetPathSeparators()) != wxString::npos) {
+    return wxFileName::IsFileExecutable(program) ? program : wxString();
+  }
   wxPathList path;
   path.AddEnvList("PATH");
+#ifdef _WIN32
+  // A bare name on Windows is the program file with ".exe".
+  const wxString found = path.FindAbsoluteValidPath(program + ".exe");
+  return found;
+#else
   const wxString found = path.FindAbsoluteValidPath(program);
   return !found.empty() && wxFileName::IsFileExecutable(found) ? found : wxString();
+#endif
 }
 
 // Waits, without blocking anyone, for a started viewer to end. A viewer that

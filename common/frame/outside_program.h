@@ -9,8 +9,10 @@
 
 namespace kolvane {
 
-// The viewer for both the help file and the output files on Linux.
-extern const char kOpenerProgram[];
+// What shows the help file and what shows an output file: xdg-open for both
+// on Linux; hh and Notepad on Windows.
+extern const char kHelpViewerProgram[];
+extern const char kTextEditorProgram[];
 
 // Starts argv[0] with the other elements as its arguments; true when it
 // started. A failure to start is reported through wx's log at once; a program

@@ -83,7 +83,7 @@ void SupplyFrame::OnQuit(wxCommandEvent&) {
   Close();
 }
 
-void SupplyFrame::OnHelp(wxCommandEvent&) { start_program_({kOpenerProgram, HelpFilePath()}); }
+void SupplyFrame::OnHelp(wxCommandEvent&) { start_program_({kHelpViewerProgram, HelpFilePath()}); }
 
 void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
   if (!output_dialog_) {
@@ -91,7 +91,7 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
     output_dialog_->SetName("wxFileDialog");  // GTK's dialog does not take the name it is given
   }
   if (output_dialog_->ShowModal() != wxID_OK) return;
-  start_program_({kOpenerProgram, output_dialog_->GetPath()});
+  start_program_({kTextEditorProgram, output_dialog_->GetPath()});
 }
 
 void SupplyFrame::OnReadTimer(wxTimerEvent&) { engine_.UsbRead(); }

@@ -39,15 +39,6 @@ bool WriteAll(int fd, const char* text, std::size_t length, std::size_t& written
 
 }  // namespace
 
-std::size_t IOFile::AppendText(const char* text, const wxString& path, std::size_t length) {
-  return AppendText(text, FixedPath{path, std::string(static_cast<const char*>(path.fn_str()))},
-                    length);
-}
-
-std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
-  return ReadSettings(FixedPath{path, std::string(static_cast<const char*>(path.fn_str()))});
-}
-
 std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::size_t length) {
   // O_APPEND: every write lands at the end, whoever else appends. A missing
   // file is created with 0666 less the umask; an existing one is never

@@ -1,0 +1,96 @@
+// IOFile on Windows: the kernel32 file calls, so that a log is created and
+// appended to in one open, a line lands whole or not at all, and a settings
+// path that is not a disk file is never read. The messages are wxFile's, with
+// the system error appended by the log.
+#include <windows.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include "io_file.h"
+#include "settings_scanner.h"
+
+namespace kolvane {
+namespace {
+
+// The handle's number, as wxFile's messages show a descriptor.
+int Number(HANDLE file) { return static_cast<int>(reinterpret_cast<INT_PTR>(file)); }
+
+void CloseReported(HANDLE file) {
+  if (!CloseHandle(file)) wxLogSysError(_("can't close file descriptor %d"), Number(file));
+}
+
+}  // namespace
+
+std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::size_t length) {
+  // FILE_APPEND_DATA alone: every write lands at the end, whoever else
+  // appends; OPEN_ALWAYS creates a missing file and never truncates one.
+  // Others may read, write and replace the file meanwhile.
+  const HANDLE file = CreateFileW(fixed.native.c_str(), FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
+    return 0;
+  }
+  std::size_t written = 0;
+  bool whole = true;
+  while (written < length) {
+    DWORD n = 0;
+    if (!WriteFile(file, text + written, static_cast<DWORD>(length - written), &n, nullptr) || n == 0) {
+      whole = false;
+      break;
+    }
+    written += n;
+  }
+  if (!whole) {
+    const DWORD error = GetLastError();
+    if (written > 0) {
+      // Cut the fragment off again: the end of the file is the end of what
+      // this call wrote.
+      LARGE_INTEGER size{};
+      if (GetFileSizeEx(file, &size) && size.QuadPart >= static_cast<LONGLONG>(written)) {
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = size.QuadPart - static_cast<LONGLONG>(written);
+        if (!SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) {
+          wxLogSysError(_("can't truncate file '%s'"), fixed.text);
+        }
+      }
+    }
+    SetLastError(error);
+    wxLogSysError(_("can't write to file descriptor %d"), Number(file));
+  }
+  CloseReported(file);
+  return whole ? length : 0;
+}
+
+std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
+  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
+    return std::nullopt;
+  }
+  // A pipe or a device at the path could hold the GUI thread in ReadFile.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    CloseReported(file);
+    return std::nullopt;
+  }
+  unsigned char data[kSettingsReadLimit];
+  std::size_t count = 0;
+  while (count < kSettingsReadLimit) {
+    DWORD n = 0;
+    if (!ReadFile(file, data + count, static_cast<DWORD>(kSettingsReadLimit - count), &n, nullptr)) {
+      wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+      break;
+    }
+    if (n == 0) break;  // end of file
+    count += n;
+  }
+  CloseReported(file);
+  if (count == 0) return std::nullopt;
+  return ScanSettings(data, count);
+}
+
+}  // namespace kolvane

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs (USBKolvaneSupply.exe, KolvaneExcel.exe and
+# their demos) into build-windows/bin: installs mingw-w64 and wine, builds
+# wxMSW into its cache folder once (scripts/build-wxmsw.sh), then the project.
+# Usage: bash scripts/build-windows.sh      (as root)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+wx=$(bash scripts/build-wxmsw.sh | tail -n 1)
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/windows/toolchain-mingw-w64.cmake" \
+  -DKOLVANE_WX_PREFIX="$wx" -DCMAKE_BUILD_TYPE=Release -DKOLVANE_WERROR=ON
+cmake --build build-windows -j"$(nproc)"
