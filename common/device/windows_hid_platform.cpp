@@ -1,10 +1,12 @@
 #include "windows_hid_platform.h"
 
+#include <cstddef>
 #include <cstring>
 
-// After windows.h: the SetupAPI and HID declarations need its types.
+// mingw-w64's hidsdi.h declares the hid.dll calls without C linkage.
+extern "C" {
 #include <hidsdi.h>
-#include <setupapi.h>
+}
 
 namespace kolvane {
 
@@ -104,6 +106,13 @@ bool WindowsHidPlatform::GetProductString(DeviceHandleId device,
   return true;
 }
 
+OVERLAPPED WindowsHidPlatform::Fresh(Device& device) {
+  OVERLAPPED overlapped{};
+  overlapped.hEvent = device.io_done;
+  ResetEvent(device.io_done);
+  return overlapped;
+}
+
 int WindowsHidPlatform::Finish(Device& device, BOOL started, OVERLAPPED& overlapped, DWORD timeout_ms) {
   if (!started && GetLastError() != ERROR_IO_PENDING) return -1;
   DWORD count = 0;
@@ -120,9 +129,7 @@ int WindowsHidPlatform::Finish(Device& device, BOOL started, OVERLAPPED& overlap
 int WindowsHidPlatform::WriteReport(DeviceHandleId device, const Report& report) {
   Device* d = Find(device);
   if (!d) return -1;
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = d->io_done;
-  ResetEvent(d->io_done);
+  OVERLAPPED overlapped = Fresh(*d);
   const BOOL started = WriteFile(d->file, report.data(), static_cast<DWORD>(report.size()), nullptr, &overlapped);
   const int written = Finish(*d, started, overlapped, INFINITE);
   return written == 0 ? -1 : written;
@@ -132,9 +139,7 @@ int WindowsHidPlatform::ReadReport(DeviceHandleId device, Report& reply, int tim
   Device* d = Find(device);
   if (!d) return -1;
   // ReadFile gives the report ID at byte 0, as the reply buffer keeps it.
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = d->io_done;
-  ResetEvent(d->io_done);
+  OVERLAPPED overlapped = Fresh(*d);
   const BOOL started = ReadFile(d->file, reply.data(), static_cast<DWORD>(reply.size()), nullptr, &overlapped);
   return Finish(*d, started, overlapped, static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms));
 }

@@ -7,6 +7,8 @@
 // wait for a reply is bounded: an overlapped ReadFile, a wait on its event,
 // and CancelIo when the time is up.
 #include <windows.h>
+// After windows.h: the SetupAPI declarations need its types.
+#include <setupapi.h>
 
 #include <map>
 
@@ -42,6 +44,8 @@ class WindowsHidPlatform : public HidPlatform {
   // Runs one overlapped call and waits for it at most `timeout_ms` (INFINITE
   // for writes); the byte count, 0 on time-out (the call is cancelled), -1 on
   // failure.
+  // An overlapped record on the device's event, the event reset.
+  static OVERLAPPED Fresh(Device& device);
   int Finish(Device& device, BOOL started, OVERLAPPED& overlapped, DWORD timeout_ms);
   Device* Find(DeviceHandleId device);
 
