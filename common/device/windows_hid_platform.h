@@ -41,11 +41,10 @@ class WindowsHidPlatform : public HidPlatform {
     HANDLE file;
     HANDLE io_done;  // manual-reset event of the overlapped calls
   };
-  // Runs one overlapped call and waits for it at most `timeout_ms` (INFINITE
-  // for writes); the byte count, 0 on time-out (the call is cancelled), -1 on
-  // failure.
   // An overlapped record on the device's event, the event reset.
   static OVERLAPPED Fresh(Device& device);
+  // Waits for an overlapped call at most `timeout_ms` (INFINITE for writes);
+  // the byte count, 0 on time-out (the call is cancelled), -1 on failure.
   int Finish(Device& device, BOOL started, OVERLAPPED& overlapped, DWORD timeout_ms);
   Device* Find(DeviceHandleId device);
 

@@ -7,7 +7,6 @@
 #include <wx/process.h>
 #include <wx/utils.h>
 
-#include <memory>
 #include <set>
 
 namespace kolvane {
@@ -32,8 +31,7 @@ wxString FindProgram(const wxString& program) {
   path.AddEnvList("PATH");
 #ifdef _WIN32
   // A bare name on Windows is the program file with ".exe".
-  const wxString found = path.FindAbsoluteValidPath(program + ".exe");
-  return found;
+  return path.FindAbsoluteValidPath(program + ".exe");
 #else
   const wxString found = path.FindAbsoluteValidPath(program);
   return !found.empty() && wxFileName::IsFileExecutable(found) ? found : wxString();

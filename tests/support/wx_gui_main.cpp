@@ -8,19 +8,14 @@
 
 #include <string>
 
+#include "fail_on_assert.h"
+
 namespace {
 
 class TestApp : public wxApp {
  public:
   bool OnInit() override { return true; }
 };
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-      << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " "
-      << msg.utf8_string();
-}
 
 GLogWriterOutput FailOnWarning(GLogLevelFlags level, const GLogField* fields, gsize n_fields,
                                gpointer) {
@@ -43,7 +38,7 @@ int main(int argc, char** argv) {
   g_log_set_writer_func(FailOnWarning, nullptr, nullptr);
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
-  wxSetAssertHandler(FailOnAssert);
+  wxSetAssertHandler(kolvane::testing::FailOnAssert);
   const int result = RUN_ALL_TESTS();
   wxTheApp->OnExit();
   wxEntryCleanup();
