@@ -100,6 +100,7 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id) {
   StartTimers(ID_TIMER_SETTINGS, ID_TIMER_READ);
   GridSizer1->Fit(this);
   GridSizer1->SetSizeHints(this);
+  MakeRoomForStatusText();
   UseDisplays(TextCtrl1, TextCtrl3, TextCtrl2, TextCtrl4);
 
   Connect(ID_MENU_EXIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(KolvaneExcelFrame::OnQuit));

@@ -191,6 +191,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
 
   GridSizer1->Fit(this);
   GridSizer1->SetSizeHints(this);
+  MakeRoomForStatusText();
   UseDisplays(TextCtrl3, TextCtrl2, TextCtrl5, TextCtrl6);
   SetAccessibleName(TextCtrl1, SetPointName(0));
   SetAccessibleName(TextCtrl4, SetPointName(1));

@@ -24,6 +24,13 @@ wxString ErrorText(const char* format, std::uint8_t letter) {
 
 }  // namespace
 
+wxString SettingsVoltageErrorText(std::uint16_t volts) {
+  return wxString::Format(wxGetTranslation("Error, settings voltage %d out of range"),
+                          static_cast<int>(volts));
+}
+
+wxString WidestStatusText() { return SettingsVoltageErrorText(65535); }
+
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
   if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
     window_.ShowStatus(ErrorText("Error, no reply, command = %c", letter));
@@ -100,8 +107,7 @@ void ChannelEngine::UsbSetFromSettings() {
     // the supply to its maximum; such a channel is sent nothing and keeps its
     // set-point, and the status bar says why.
     if (settings_[i].voltage > kMaxSetPointVolts) {
-      window_.ShowStatus(wxString::Format(wxGetTranslation("Error, settings voltage %d out of range"),
-                                          static_cast<int>(settings_[i].voltage)));
+      window_.ShowStatus(SettingsVoltageErrorText(settings_[i].voltage));
       return false;
     }
     volts = settings_[i].voltage;

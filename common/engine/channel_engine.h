@@ -26,6 +26,13 @@ namespace kolvane {
 
 constexpr int kReadTimerPeriodMs = 1000;
 
+// "Error, settings voltage %d out of range", for a settings record the Set
+// refuses.
+wxString SettingsVoltageErrorText(std::uint16_t volts);
+// The longest text the operations put into the status bar, so that a window
+// can make room for all of it.
+wxString WidestStatusText();
+
 class ChannelEngine {
  public:
   ChannelEngine(DeviceLink& link, ChannelWindow& window) : link_(link), window_(window) {}

@@ -20,6 +20,19 @@ void SupplyFrame::InstallStatusBar(long id, const wxString& name) {
   SetStatusBar(bar);
 }
 
+void SupplyFrame::MakeRoomForStatusText() {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar) return;
+  // The one field spans the bar; its text starts a border in from the left
+  // edge. The same again on the right, and the size grip's room.
+  const int needed = bar->GetTextExtent(WidestStatusText()).x + 2 * bar->GetBorderX() +
+                     bar->GetSize().y;
+  const wxSize client = GetClientSize();
+  if (client.x >= needed) return;
+  SetMinClientSize(wxSize(needed, client.y));
+  SetClientSize(needed, client.y);
+}
+
 void SupplyFrame::StartTimers(long settings_timer_id, long read_timer_id) {
   settings_timer_.SetOwner(this, settings_timer_id);
   settings_timer_.Start(kSettingsTimerPeriodMs, wxTIMER_CONTINUOUS);

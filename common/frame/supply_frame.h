@@ -52,6 +52,11 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
   // The one-field status bar both programs have: style 0, width -1, wxSB_NORMAL,
   // the window named after its identifier.
   void InstallStatusBar(long id, const wxString& name);
+  // After the frame is fitted to its layout: widens it, when it is narrower,
+  // until the longest error text of the operations shows whole in the status
+  // bar (the monitor's window is narrower than "Error, settings voltage 65535
+  // out of range"). The controls keep their places.
+  void MakeRoomForStatusText();
   // The settings timer at 500 ms and the read timer at 1000 ms, both repeating.
   void StartTimers(long settings_timer_id, long read_timer_id);
   // The program's own output-file dialog, made on the first Open Output

@@ -73,6 +73,10 @@ TEST_F(MonitorFrame, OneColumnOfTwoBoxesOfDisplaysWithTheDefaultFont) {
   EXPECT_EQ(frame_->GetStatusBar()->GetFieldsCount(), 1);
 }
 
+// The window is narrower than its longest error text: it is widened so the
+// status bar shows all of it.
+TEST_F(MonitorFrame, TheLongestErrorTextShowsWhole) { ExpectTheLongestStatusTextFits(); }
+
 TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
   wxMenuBar* bar = frame_->GetMenuBar();
   ASSERT_EQ(bar->GetMenuCount(), 2u);

@@ -113,6 +113,8 @@ TEST_F(PanelFrame, EveryReadingAndSetPointShowsWhole) {
   }
 }
 
+TEST_F(PanelFrame, TheLongestErrorTextShowsWhole) { ExpectTheLongestStatusTextFits(); }
+
 TEST_F(PanelFrame, BothPositiveRadiosStartSelectedInGroupsOfTheirOwn) {
   auto radio = [&](long id) { return dynamic_cast<wxRadioButton*>(frame_->FindWindow(id)); };
   EXPECT_TRUE(radio(F::ID_RADIOBUTTON2)->GetValue());

@@ -3,6 +3,7 @@
 // supplies and a temporary data folder whose settings files hold 'C'.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/statusbr.h>
 #include <wx/weakref.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "captured_log.h"
+#include "channel_engine.h"
 #include "data_paths.h"
 #include "gui_helpers.h"
 #include "process_device_link.h"
@@ -63,6 +65,18 @@ class FrameFixture : public ::testing::Test {
     return out;
   }
   wxString TextOf(long id) const { return frame_->FindWindow(id)->GetLabel(); }
+  // The longest error text the operations show, in status field 0: the room
+  // the field gives it against the width wx draws it in, after layout.
+  void ExpectTheLongestStatusTextFits() {
+    wxStatusBar* bar = frame_->GetStatusBar();
+    const wxString text = WidestStatusText();
+    bar->SetStatusText(text, 0);
+    RunEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    EXPECT_GE(field.width - 2 * bar->GetBorderX(), bar->GetTextExtent(text).x)
+        << "the field is " << field.width << " px wide";
+  }
 
   TempFolder folder_;
   CapturedLog log_;
