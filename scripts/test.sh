@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: once in a plain build
-# and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and once under AddressSanitizer and UndefinedBehaviorSanitizer; then the
+# Windows programs, cross-built, with their tests under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,3 +19,7 @@ for variant in plain sanitized; do
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
 done
+
+echo "== Windows build in build-windows, tests under wine"
+bash scripts/build-windows.sh
+(cd build-windows && ctest --output-on-failure -j"$jobs")

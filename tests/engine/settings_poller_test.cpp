@@ -98,7 +98,9 @@ TEST_F(SettingsPoller, AReadWithNoBytesPerformsNothingThenOrAfter) {
   } rows[] = {
       {"truncated", [&] { WriteSettings(0, ""); }},
       {"missing", [&] { std::remove(path.c_str()); }},
+#ifndef _WIN32
       {"a FIFO", [&] { std::remove(path.c_str()); ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+#endif
   };
   Connect(2);
   for (const auto& row : rows) {

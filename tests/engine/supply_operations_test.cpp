@@ -133,8 +133,10 @@ TEST_F(SupplyOperations, AnEchoOfZeroEndsTheErrorTextAfterTheEqualsSign) {
 // character of its value, with no wx assertion (the test entry fails on one),
 // and the run goes on as after any bad echo.
 TEST_F(SupplyOperations, AnEchoByteAbove127ShowsAsItsLatin1Character) {
+#ifndef _WIN32  // Windows' C runtime has no UTF-8 locale; wx is wide there
   const std::string before = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+#endif
   Connect(2);
   engine_.UsbGo();
   ForgetHistory();
@@ -153,7 +155,9 @@ TEST_F(SupplyOperations, AnEchoByteAbove127ShowsAsItsLatin1Character) {
     EXPECT_EQ(LogLines(1), 1) << "channel 2 still read";
     ForgetHistory();
   }
+#ifndef _WIN32
   std::setlocale(LC_ALL, before.c_str());
+#endif
 }
 
 TEST_F(SupplyOperations, ReadingsAreShownThenLogged) {

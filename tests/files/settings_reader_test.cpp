@@ -83,10 +83,18 @@ TEST(ReadSettings, APathThatGivesNoBytesGivesNoRecord) {
   const std::string missing = folder / "Settings_2.txt";
   const std::string empty = folder / "empty.txt";
   TempFolder::Write(empty, "");
+#ifdef _WIN32
+  // A Windows folder holds no FIFO; the null device is the path that is no
+  // disk file. A folder cannot be opened as a file at all.
+  const std::string fifo = "NUL";
+  const char* const folder_error = "' (error ";
+#else
   const std::string fifo = folder / "fifo.txt";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const char* const folder_error = "' (not a regular file)";
+#endif
   const std::string directory = folder / "directory.txt";
-  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  ASSERT_TRUE(TempFolder::MakeFolder(directory));
   const struct {
     std::string path;
     const char* error;  // the start of wx's message, or nullptr for none
@@ -94,7 +102,7 @@ TEST(ReadSettings, APathThatGivesNoBytesGivesNoRecord) {
       {missing, "' (error "},
       {empty, nullptr},
       {fifo, "' (not a regular file)"},
-      {directory, "' (not a regular file)"},
+      {directory, folder_error},
   };
   for (const auto& row : rows) {
     CapturedLog log;

@@ -2,7 +2,6 @@
 // A channel engine wired to simulated supplies, a fake window and a temporary
 // data folder with its Output folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -23,7 +22,7 @@ struct EngineRig {
 
   EngineRig() {
     SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
-    EXPECT_EQ(mkdir((folder_ / "Output").c_str(), 0755), 0);
+    EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
   }
 
   // Puts `count` supplies on the bus (loads 1000 and 2000 kOhm) and finds them.

@@ -2,7 +2,6 @@
 // A program's main frame, built for real on the display, over two simulated
 // supplies and a temporary data folder whose settings files hold 'C'.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -25,7 +24,7 @@ class FrameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
-    ASSERT_EQ(mkdir((folder_ / "Output").c_str(), 0755), 0);
+    ASSERT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings(0, "C 0000 0\r\n");
     WriteSettings(1, "C 0000 0\r\n");
     auto bus = std::make_unique<SimulatedHidPlatform>();

@@ -19,6 +19,8 @@ class TempFolder {
   static void Write(const std::string& path, const std::string& bytes);
   static std::string Read(const std::string& path);
   static bool Exists(const std::string& path);
+  // Makes one folder (not its parents); false when it could not.
+  static bool MakeFolder(const std::string& path);
 
  private:
   std::string path_;
