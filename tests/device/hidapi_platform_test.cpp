@@ -3,15 +3,10 @@
 // Runs under umockdev-wrapper.
 #include "hidapi_platform.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/hidraw.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <umockdev.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,40 +19,13 @@
 #include <vector>
 
 #include "device_link.h"
+#include "emulated_hidraw.h"
 #include "report_frame.h"
 
 namespace kolvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Answers the report-descriptor requests that hidapi makes when it opens a
-// node; the descriptor is a minimal vendor-defined one.
-gboolean AnswerHidrawIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
-  const gulong request = umockdev_ioctl_client_get_request(client);
-  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-  GError* error = nullptr;
-  static const unsigned char kDescriptor[] = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0};
-  if (request == HIDIOCGRDESCSIZE) {
-    UMockdevIoctlData* size = umockdev_ioctl_data_resolve(arg, 0, sizeof(int), &error);
-    if (!size) return FALSE;
-    *reinterpret_cast<int*>(size->data) = sizeof kDescriptor;
-    umockdev_ioctl_client_complete(client, 0, 0);
-    return TRUE;
-  }
-  if (request == HIDIOCGRDESC) {
-    UMockdevIoctlData* desc =
-        umockdev_ioctl_data_resolve(arg, 0, sizeof(hidraw_report_descriptor), &error);
-    if (!desc) return FALSE;
-    auto* d = reinterpret_cast<hidraw_report_descriptor*>(desc->data);
-    d->size = sizeof kDescriptor;
-    std::copy(std::begin(kDescriptor), std::end(kDescriptor), d->value);
-    umockdev_ioctl_client_complete(client, 0, 0);
-    return TRUE;
-  }
-  umockdev_ioctl_client_complete(client, -1, ENOTTY);
-  return TRUE;
-}
 
 // One emulated node and how the supply behind it answers.
 struct Node {
@@ -69,50 +37,18 @@ struct Node {
 
 class HidapiPlatformTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::setlocale(LC_ALL, "C");
-    testbed_ = umockdev_testbed_new();
-    ioctl_ = umockdev_ioctl_base_new();
-    g_signal_connect(ioctl_, "handle-ioctl", G_CALLBACK(AnswerHidrawIoctl), nullptr);
-  }
+  void SetUp() override { std::setlocale(LC_ALL, "C"); }
 
   void TearDown() override {
     StopSupplies();
     platform_.reset();
-    g_object_unref(ioctl_);
-    g_object_unref(testbed_);
   }
 
-  // Adds a USB HID interface with node /dev/hidraw<n> and the given product string.
-  void AddHidraw(int n, const std::string& product, bool two_usages = false) {
-    const std::string id = std::to_string(n);
-    const std::string usb = "/devices/usb" + id;
-    const std::string hid = usb + "/" + id + "-1:1.0/0003:1A86:E0" + (n < 10 ? "0" : "") + id + ".00" + id;
-    // Two top-level collections make hidapi list the same path twice.
-    const std::string descriptor = two_usages ? "05010902A101C005010906A101C0" : "0600FF0901A101C0";
-    const std::string record =
-        "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=1a86\nA: idProduct=e0" +
-        id + "\nA: product=" + product + "\nA: manufacturer=KORV\nA: serial=" + id +
-        "\nA: bcdDevice=0100\n\n" + "P: " + usb + "/" + id +
-        "-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\n" +
-        "P: " + hid + "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:00001A86:0000E0" + (n < 10 ? "0" : "") + id +
-        "\nE: HID_NAME=" + product + "\nE: HID_UNIQ=" + id + "\nH: report_descriptor=" + descriptor +
-        "\n\n" + "P: " + hid + "/hidraw/hidraw" + id + "\nN: hidraw" + id +
-        "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw" + id + "\nA: dev=241:" + id +
-        "\nL: device=../../\n\n";
-    GError* error = nullptr;
-    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record.c_str(), &error))
-        << (error ? error->message : "");
-    const std::string node = "/dev/hidraw" + id;
-    ASSERT_TRUE(umockdev_testbed_attach_ioctl(testbed_, node.c_str(), ioctl_, &error))
-        << (error ? error->message : "");
-    const int fd = umockdev_testbed_get_dev_fd(testbed_, node.c_str());
-    ASSERT_GE(fd, 0);
-    // Raw bytes both ways: no line discipline may act on report bytes.
-    termios raw{};
-    ASSERT_EQ(tcgetattr(fd, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+  // Adds /dev/hidraw<n> with the given product string.
+  void AddHidraw(int n, const std::string& product, bool two_collections = false) {
+    std::string error;
+    const int fd = bus_.Add(n, product, two_collections, error);
+    ASSERT_GE(fd, 0) << error;
     std::lock_guard<std::mutex> lock(mutex_);
     nodes_[n].fd = fd;
   }
@@ -176,16 +112,10 @@ class HidapiPlatformTest : public ::testing::Test {
     if (supplies_.joinable()) supplies_.join();
   }
 
-  // Pulls the plug: our end goes away, so the node hangs up. The testbed
-  // still closes that descriptor number later, so something harmless takes it.
   void Unplug(int n) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const int fd = nodes_[n].fd;
+    ASSERT_TRUE(testing::EmulatedHidrawBus::Unplug(nodes_[n].fd));
     nodes_[n].fd = -1;
-    const int placeholder = open("/dev/null", O_RDWR);
-    ASSERT_GE(placeholder, 0);
-    ASSERT_EQ(dup2(placeholder, fd), fd);
-    close(placeholder);
   }
 
   HidapiPlatform& Platform() {
@@ -199,8 +129,7 @@ class HidapiPlatformTest : public ::testing::Test {
     return r;
   }
 
-  UMockdevTestbed* testbed_ = nullptr;
-  UMockdevIoctlBase* ioctl_ = nullptr;
+  testing::EmulatedHidrawBus bus_;
   std::mutex mutex_;
   std::map<int, Node> nodes_;
   std::atomic<bool> running_{false};
@@ -210,7 +139,7 @@ class HidapiPlatformTest : public ::testing::Test {
 
 TEST_F(HidapiPlatformTest, FindsTheSuppliesInPathOrderAndPassesOverOtherDevices) {
   AddHidraw(10, "KORV QTX: TORAN5200");
-  AddHidraw(5, "USB Optical Mouse", /*two_usages=*/true);
+  AddHidraw(5, "USB Optical Mouse", /*two_collections=*/true);
   AddHidraw(3, "KORV QTX: TORAN5200");
   StartSupplies();
 

@@ -1,0 +1,38 @@
+#pragma once
+// USB HID devices as the Linux kernel shows them (sysfs records and
+// /dev/hidrawN nodes), emulated with umockdev for the processes of this
+// process tree: hidapi reads them directly, wine's HID bus through its own
+// udev code. The caller plays each device at the other end of its node.
+// Needs LD_PRELOAD from umockdev-wrapper.
+#include <umockdev.h>
+
+#include <string>
+
+namespace kolvane::testing {
+
+class EmulatedHidrawBus {
+ public:
+  EmulatedHidrawBus();
+  ~EmulatedHidrawBus();
+  EmulatedHidrawBus(const EmulatedHidrawBus&) = delete;
+  EmulatedHidrawBus& operator=(const EmulatedHidrawBus&) = delete;
+
+  // Adds a USB HID interface (vendor 1a86, product e0NN) with node
+  // /dev/hidraw<n> and the given product string. Its report descriptor
+  // declares 64-byte input and output reports without report IDs; with
+  // `two_collections` the sysfs copy holds two top-level collections, as a
+  // mouse's does. Returns our end of the node in raw mode (every byte passes
+  // as it is), or -1 with `error` set.
+  int Add(int n, const std::string& product, bool two_collections, std::string& error);
+
+  // Pulls the plug of the node whose end is `fd`: the node hangs up. The
+  // testbed still closes that descriptor number later, so something
+  // harmless takes it.
+  static bool Unplug(int fd);
+
+ private:
+  UMockdevTestbed* testbed_;
+  UMockdevIoctlBase* ioctl_;
+};
+
+}  // namespace kolvane::testing

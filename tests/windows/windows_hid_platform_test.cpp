@@ -1,0 +1,144 @@
+// The Windows platform calls (SetupAPI, hid.dll, kernel32) under wine,
+// against the supplies that emulated_supplies plays behind wine's HID bus:
+//   supply:3:1000 other:5 supply:10:2000
+// Each supply puts its node number in the last byte of its replies and knows
+// the test letters 'E' (echo the report), 'Q' (never answer), 'L' (answer
+// late) and 'U' (unplug).
+#include "windows_hid_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device_link.h"
+#include "report_frame.h"
+
+namespace kolvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The interface paths the platform lists now, in member-index order.
+std::vector<std::string> InterfacePaths(HidPlatform& platform) {
+  std::vector<std::string> paths;
+  const InterfaceSetId set = platform.OpenInterfaceSet(platform.HidClass());
+  if (set == kNoInterfaceSet) return paths;
+  for (int i = 0; i < kMemberIndexLimit && platform.EnumerateInterface(set, platform.HidClass(), i); ++i) {
+    char path[kDevicePathCapacity];
+    if (platform.GetInterfacePath(set, i, path)) paths.push_back(path);
+  }
+  platform.ReleaseInterfaceSet(set);
+  return paths;
+}
+
+// The emulated node behind a path: its product id is 0xE000 + the number.
+int NodeNumber(std::string path) {
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::size_t at = path.find("pid_e0");
+  return at == std::string::npos ? -1 : std::stoi(path.substr(at + 6, 2));
+}
+
+std::vector<int> NodesListed(HidPlatform& platform) {
+  std::vector<int> nodes;
+  for (const std::string& path : InterfacePaths(platform)) {
+    if (NodeNumber(path) >= 0) nodes.push_back(NodeNumber(path));
+  }
+  return nodes;
+}
+
+Report Command(std::uint8_t letter) {
+  Report r;
+  BuildCommandReport(letter, r);
+  return r;
+}
+
+class WindowsHidPlatformTest : public ::testing::Test {
+ protected:
+  // wine publishes the nodes a moment after it starts.
+  static void SetUpTestSuite() {
+    WindowsHidPlatform platform;
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (NodesListed(platform).size() < 3 && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  void SetUp() override { ASSERT_EQ(link_.UsbFindDevices(), 2); }
+
+  WindowsHidPlatform platform_;
+  DeviceLink link_{platform_};
+};
+
+TEST_F(WindowsHidPlatformTest, FindsTheSuppliesInMemberIndexOrderAndPassesOverOtherDevices) {
+  std::vector<int> nodes = NodesListed(platform_);
+  ASSERT_EQ(nodes.size(), 3u) << "the two supplies and the mouse, each listed once";
+  std::vector<int> sorted = nodes;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{3, 5, 10}));
+  nodes.erase(std::remove(nodes.begin(), nodes.end(), 5), nodes.end());
+
+  for (int channel = 0; channel < 2; ++channel) {
+    Report reply{};
+    ASSERT_TRUE(link_.UsbExchange(channel, Command(kCommandGo), reply)) << channel;
+    EXPECT_EQ(reply[1], kCommandGo);
+    EXPECT_EQ(reply[64], nodes[channel]) << "channel " << channel << " is the supply listed "
+                                         << (channel == 0 ? "first" : "second");
+  }
+}
+
+TEST_F(WindowsHidPlatformTest, AReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
+  Report sent;
+  BuildSetReport(VoltsToCounts(3100), 1, sent);
+  sent[1] = 'E';
+  for (std::size_t i = 6; i < kReportLength; ++i) sent[i] = static_cast<std::uint8_t>(0x80 + i);
+  Report reply;
+  reply.fill(0xEE);
+  ASSERT_TRUE(link_.UsbExchange(0, sent, reply));
+  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(reply[1], 'E') << "the supply saw a report other than 65 bytes with ID 0";
+  for (std::size_t i = 1; i < kReportLength; ++i) ASSERT_EQ(reply[i], sent[i]) << "byte " << i;
+}
+
+TEST_F(WindowsHidPlatformTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
+  Report reply;
+  reply.fill(0x77);
+  const auto start = Clock::now();
+  EXPECT_FALSE(link_.UsbExchange(1, Command('Q'), reply));
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  EXPECT_GE(waited.count(), kReplyTimeoutMs - 10);
+  EXPECT_LT(waited.count(), 1000);
+  EXPECT_EQ(reply[1], 0x77);
+  Report next{};
+  ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), next)) << "the channel still answers";
+  EXPECT_EQ(next[1], kCommandRead);
+}
+
+TEST_F(WindowsHidPlatformTest, ALateReplyIsNotTakenForTheNextAnswer) {
+  Report reply{};
+  EXPECT_FALSE(link_.UsbExchange(0, Command('L'), reply));
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the 'L' reply is queued now
+  ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), reply));
+  EXPECT_EQ(reply[1], kCommandRead);
+}
+
+// Runs on its own in a session of its own (the unplugged node stays away).
+TEST_F(WindowsHidPlatformTest, ARemovedSupplyFailsTheExchange) {
+  Report reply{};
+  ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
+  EXPECT_FALSE(link_.UsbExchange(1, Command('U'), reply));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // wine sees the hang-up
+  reply.fill(0x77);
+  const auto start = Clock::now();
+  EXPECT_FALSE(link_.UsbExchange(1, Command(kCommandRead), reply));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(reply[1], 0x77);
+  ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), reply)) << "the other supply answers";
+}
+
+}  // namespace
+}  // namespace kolvane
