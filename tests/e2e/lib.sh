@@ -31,9 +31,10 @@ wait_for() {
   "$@"
 }
 
-# Starts a program and finds its window; sets pid, wid, X, Y, WIDTH, HEIGHT.
+# start_program COMMAND...: starts a program and finds its window; sets pid,
+# wid, X, Y, WIDTH, HEIGHT.
 start_program() {
-  "$1" & pid=$!
+  "$@" & pid=$!
   wid=$(timeout 20 xdotool search --sync --name '^TORAN5200' | head -n 1)
   [ -n "$wid" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
   sleep 0.5

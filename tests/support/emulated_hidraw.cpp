@@ -32,7 +32,7 @@ const unsigned char kReportDescriptor[] = {
 
 // Answers the report-descriptor requests that hidapi and wine make when they
 // open a node.
-gboolean AnswerHidrawIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer) {
+gboolean AnswerHidrawIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer reads) {
   const gulong request = umockdev_ioctl_client_get_request(client);
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   GError* error = nullptr;
@@ -50,6 +50,7 @@ gboolean AnswerHidrawIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpoi
     auto* d = reinterpret_cast<hidraw_report_descriptor*>(desc->data);
     d->size = sizeof kReportDescriptor;
     std::copy(std::begin(kReportDescriptor), std::end(kReportDescriptor), d->value);
+    ++*static_cast<std::atomic<int>*>(reads);
     umockdev_ioctl_client_complete(client, 0, 0);
     return TRUE;
   }
@@ -71,7 +72,7 @@ std::string Hex(const unsigned char* bytes, std::size_t n) {
 
 EmulatedHidrawBus::EmulatedHidrawBus()
     : testbed_(umockdev_testbed_new()), ioctl_(umockdev_ioctl_base_new()) {
-  g_signal_connect(ioctl_, "handle-ioctl", G_CALLBACK(AnswerHidrawIoctl), nullptr);
+  g_signal_connect(ioctl_, "handle-ioctl", G_CALLBACK(AnswerHidrawIoctl), &descriptors_read_);
 }
 
 EmulatedHidrawBus::~EmulatedHidrawBus() {

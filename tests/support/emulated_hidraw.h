@@ -6,6 +6,7 @@
 // Needs LD_PRELOAD from umockdev-wrapper.
 #include <umockdev.h>
 
+#include <atomic>
 #include <string>
 
 namespace kolvane::testing {
@@ -30,9 +31,14 @@ class EmulatedHidrawBus {
   // harmless takes it.
   static bool Unplug(int fd);
 
+  // How many times a node's report descriptor was read: a reader opening the
+  // node reads it first.
+  int DescriptorsRead() const { return descriptors_read_; }
+
  private:
   UMockdevTestbed* testbed_;
   UMockdevIoctlBase* ioctl_;
+  std::atomic<int> descriptors_read_{0};
 };
 
 }  // namespace kolvane::testing

@@ -17,7 +17,9 @@
 //   'Q'  no answer ever
 //   'L'  the answer 400 ms late
 //   'U'  no answer, and the node is unplugged
-// With --record, DIR/hidrawN gets the letter of every report received.
+// With --record, DIR/hidrawN gets the letter of every report received, and
+// DIR/opened appears once each node's report descriptor has been read (wine
+// reads it when it takes the device on).
 // Exits with COMMAND's status.
 #include <poll.h>
 #include <signal.h>
@@ -74,9 +76,15 @@ std::vector<unsigned char> Answer(Device& device, const unsigned char* got, ssiz
   return reply;
 }
 
-void PlaySupplies(std::vector<Device>& devices, const std::atomic<bool>& running) {
+void PlaySupplies(std::vector<Device>& devices, const kolvane::testing::EmulatedHidrawBus& bus,
+                  const std::string& opened_marker, const std::atomic<bool>& running) {
   std::vector<LateReply> late;
+  bool opened = false;
   while (running) {
+    if (!opened && !opened_marker.empty() && bus.DescriptorsRead() >= static_cast<int>(devices.size())) {
+      std::ofstream(opened_marker, std::ios::trunc);
+      opened = true;
+    }
     std::vector<pollfd> fds;
     std::vector<Device*> owners;
     for (Device& d : devices) {
@@ -161,7 +169,9 @@ int main(int argc, char** argv) {
   if (i + 1 >= argc) return Usage();
 
   std::atomic<bool> running{true};
-  std::thread supplies([&] { PlaySupplies(devices, running); });
+  const std::string opened_marker = record_folder.empty() ? "" : record_folder + "/opened";
+  if (!opened_marker.empty()) std::remove(opened_marker.c_str());
+  std::thread supplies([&] { PlaySupplies(devices, bus, opened_marker, running); });
   const pid_t child = fork();
   if (child == 0) {
     execvp(argv[i + 1], argv + i + 1);
