@@ -5,7 +5,7 @@
 # Usage: bash scripts/build-windows.sh      (as root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine)
+packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis xvfb xdotool umockdev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
