@@ -9,6 +9,10 @@
 
 #include <set>
 
+#ifdef _WIN32
+#include "windows_command_line.h"
+#endif
+
 namespace kolvane {
 
 #ifdef _WIN32
@@ -79,15 +83,31 @@ bool StartDetached(const std::vector<wxString>& argv) {
     wxLogError(_("Could not start \"%s\": no such program."), argv[0]);
     return false;
   }
-  std::vector<const wxChar*> args;
-  args.push_back(program.wc_str());
-  for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(argv[i].wc_str());
-  args.push_back(nullptr);
   auto* watch = new ViewerWatch(argv[0], argv.size() > 1 ? argv[1] : wxString());
-  if (wxExecute(args.data(), wxEXEC_ASYNC, watch) != 0) return true;
+  long started = 0;
+  unsigned long error = 0;
+  {
+    // wx would log its own words too; the user is told once, below.
+    wxLogNull quiet;
+#ifdef _WIN32
+    // wxMSW joins an argument array without doubling the backslashes that
+    // come before its closing quotes; the command line is made here.
+    std::vector<wxString> full(argv);
+    full[0] = program;
+    started = wxExecute(WindowsCommandLine(full), wxEXEC_ASYNC, watch);
+#else
+    std::vector<const wxChar*> args;
+    args.push_back(program.wc_str());
+    for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(argv[i].wc_str());
+    args.push_back(nullptr);
+    started = wxExecute(args.data(), wxEXEC_ASYNC, watch);
+#endif
+    error = wxSysErrorCode();
+  }
+  if (started != 0) return true;
   ViewerWatch::Watching().erase(watch);
   delete watch;
-  wxLogError(_("Could not start \"%s\"."), argv[0]);
+  wxLogSysError(static_cast<long>(error), _("Could not start \"%s\"."), argv[0]);
   return false;
 }
 

@@ -141,7 +141,7 @@ TEST_F(MonitorFrame, AGoInASettingsFileAtStartActsOnTheFirstTick) {
 TEST_F(MonitorFrame, HelpBoundTwiceRunsOnce) {
   ChooseMenuItem(frame_, F::ID_MENU_HELP);
   ASSERT_EQ(started_.size(), 1u);
-  EXPECT_EQ(started_[0][1], wxString::FromUTF8(folder_ / "Help Files/KLVN Help.chm"));
+  EXPECT_EQ(started_[0][1], HelpFile());
 }
 
 TEST_F(MonitorFrame, ExitBoundTwiceRunsTheShutdownOnceAndClosesOnce) {

@@ -9,6 +9,7 @@
 #include "menu_expectations.h"
 #include "text_fit.h"
 #include "usb_kolvane_supply_frame.h"
+#include "viewer_stub.h"
 
 namespace kolvane {
 namespace {
@@ -228,8 +229,7 @@ TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {
 TEST_F(PanelFrame, HelpOpensTheHelpFileAsOneArgument) {
   ChooseMenuItem(frame_, F::ID_MENU_HELP);
   ASSERT_EQ(started_.size(), 1u);
-  EXPECT_EQ(started_[0], (std::vector<wxString>{"xdg-open",
-                                                wxString::FromUTF8(folder_ / "Help Files/KLVN Help.chm")}));
+  EXPECT_EQ(started_[0], (std::vector<wxString>{kHelpViewerProgram, HelpFile()}));
 }
 
 // The dialog is made on the first Open Output File, not at start, and the
@@ -244,7 +244,11 @@ TEST_F(PanelFrame, OpenOutputFileStartsTheViewerOnlyOnOk) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->GetDirectory(), wxString::FromUTF8(folder_ / "Output"));
   EXPECT_EQ(dialog->GetMessage(), "Open Output File");
+#ifdef __WXMSW__
+  EXPECT_EQ(dialog->GetWildcard(), "All files (*.*)|*.*");  // wxMSW names a bare pattern
+#else
   EXPECT_EQ(dialog->GetWildcard(), "*.*");
+#endif
   EXPECT_EQ(dialog->GetName(), "wxFileDialog");
   EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
   EXPECT_FALSE(dialog->HasFlag(wxFD_FILE_MUST_EXIST));
@@ -254,7 +258,7 @@ TEST_F(PanelFrame, OpenOutputFileStartsTheViewerOnlyOnOk) {
   EXPECT_EQ(frame_->output_dialog(), dialog);  // the same dialog, with what it remembers
   // Under the test hook GTK's dialog reports no path; what it reports is passed on.
   ASSERT_EQ(started_.size(), 1u);
-  EXPECT_EQ(started_[0], (std::vector<wxString>{"xdg-open", dialog->GetPath()}));
+  EXPECT_EQ(started_[0], (std::vector<wxString>{kTextEditorProgram, dialog->GetPath()}));
 }
 
 // Quit, Exit and the window's close button each send every supply 'C' once
@@ -293,44 +297,53 @@ namespace {
 
 TEST(StartDetached, AProgramThatCannotStartIsReportedThroughWxsLog) {
   testing::TempFolder folder;
-  const std::string not_executable = folder / "viewer.txt";
-  testing::TempFolder::Write(not_executable, "not a program\n");
-  chmod(not_executable.c_str(), 0644);
+  const std::string not_a_program = folder / "viewer.txt";
+  testing::TempFolder::Write(not_a_program, "not a program\n");
   for (const std::string& program :
-       {std::string("/nonexistent/kolvane-viewer"), std::string("kolvane-no-such-viewer"), not_executable}) {
+       {std::string("/nonexistent/kolvane-viewer"), std::string("kolvane-no-such-viewer"), not_a_program}) {
     testing::CapturedLog log;
-    EXPECT_FALSE(StartDetached({wxString::FromUTF8(program), "/tmp/a file with spaces.txt"})) << program;
+    EXPECT_FALSE(StartDetached({wxString::FromUTF8(program), "a file with spaces.txt"})) << program;
     ASSERT_EQ(log.Errors().size(), 1u) << program;
     EXPECT_NE(log.Errors()[0].find(program), std::string::npos) << log.Errors()[0];
   }
 }
 
-// The path reaches the program as one argument, spaces and quotes included.
+// The path reaches the program as one argument whatever it holds: spaces,
+// quotes, and on Windows backslashes before a space or at the end, which the
+// command line's quoting must keep as they are.
 TEST(StartDetached, PassesThePathAsOneArgument) {
-  testing::TempFolder folder;
-  const std::string script = folder / "viewer";
-  const std::string record = folder / "argv";
-  testing::TempFolder::Write(script, "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + record + "'\n");
-  chmod(script.c_str(), 0755);
-  testing::CapturedLog log;
-  ASSERT_TRUE(StartDetached({wxString::FromUTF8(script), "/KORV/Kolvane/Help Files/KLVN Help.chm"}));
-  ASSERT_TRUE(testing::RunEventsUntil([&] { return !testing::TempFolder::Read(record).empty(); }));
-  EXPECT_EQ(testing::TempFolder::Read(record), "1|/KORV/Kolvane/Help Files/KLVN Help.chm|");
-  EXPECT_TRUE(log.Errors().empty());
+  const char* const paths[] = {
+#ifdef _WIN32
+      "C:\\KORV\\Kolvane\\Help Files\\KLVN Help.chm",
+      "C:\\KORV\\Kolvane\\Output\\",
+      "\\\\lab server\\share\\two  spaces\\ \\",
+#else
+      "/KORV/Kolvane/Help Files/KLVN Help.chm",
+      "/tmp/it's \"quoted\" $HOME.txt",
+#endif
+  };
+  for (const char* path : paths) {
+    testing::TempFolder folder;
+    const testing::ViewerStub viewer = testing::MakeViewerStub(folder, 0);
+    testing::CapturedLog log;
+    ASSERT_TRUE(StartDetached({wxString::FromUTF8(viewer.program), wxString::FromUTF8(path)}));
+    ASSERT_TRUE(testing::RunEventsUntil([&] { return !testing::TempFolder::Read(viewer.record).empty(); }))
+        << path;
+    EXPECT_EQ(testing::TempFolder::Read(viewer.record), std::string("1|") + path + "|");
+    EXPECT_TRUE(log.Errors().empty());
+  }
 }
 
 // A viewer that starts but cannot show the file (xdg-open with no program
 // for .chm files) ends with a failure status: the user is told, with the path.
 TEST(StartDetached, AViewerThatEndsWithAFailureIsReportedWithThePath) {
   testing::TempFolder folder;
-  const std::string viewer = folder / "viewer";
-  testing::TempFolder::Write(viewer, "#!/bin/sh\nexit 3\n");
-  chmod(viewer.c_str(), 0755);
+  const testing::ViewerStub viewer = testing::MakeViewerStub(folder, 3);
   testing::CapturedLog log;
-  const wxString path = "/KORV/Kolvane/Help Files/KLVN Help.chm";
-  ASSERT_TRUE(StartDetached({wxString::FromUTF8(viewer), path}));
+  const wxString path = "Help Files/KLVN Help.chm";
+  ASSERT_TRUE(StartDetached({wxString::FromUTF8(viewer.program), path}));
   ASSERT_TRUE(testing::RunEventsUntil([&] { return !log.Errors().empty(); }));
-  EXPECT_EQ(log.Errors()[0], "Could not show \"" + path.utf8_string() + "\": \"" + viewer +
+  EXPECT_EQ(log.Errors()[0], "Could not show \"" + path.utf8_string() + "\": \"" + viewer.program +
                                  "\" ended with status 3.");
 }
 

@@ -2,6 +2,7 @@
 // A program's main frame, built for real on the display, over two simulated
 // supplies and a temporary data folder whose settings files hold 'C'.
 #include <gtest/gtest.h>
+#include <wx/filename.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -64,6 +65,11 @@ class FrameFixture : public ::testing::Test {
     return out;
   }
   wxString TextOf(long id) const { return frame_->FindWindow(id)->GetLabel(); }
+  // The help file in the data folder, joined with the system's separator.
+  wxString HelpFile() const {
+    const wxString separator = wxFileName::GetPathSeparator();
+    return wxString::FromUTF8(folder_.path()) + separator + "Help Files" + separator + "KLVN Help.chm";
+  }
   // The longest error text the operations show, in status field 0: the room
   // the field gives it against the width wx draws it in, after layout.
   void ExpectTheLongestStatusTextFits() {

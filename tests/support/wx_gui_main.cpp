@@ -1,7 +1,10 @@
 // Test entry for windows: a real wx application on the X display (Xvfb in
-// CI). A wx assertion, or a GLib/GTK warning or critical, fails the test that
-// is running instead of opening a dialog or scrolling by.
+// CI; under wine on Windows). A wx assertion, or on GTK a GLib/GTK warning or
+// critical, fails the test that is running instead of opening a dialog or
+// scrolling by.
+#ifdef __WXGTK__
 #include <glib.h>
+#endif
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -17,6 +20,7 @@ class TestApp : public wxApp {
   bool OnInit() override { return true; }
 };
 
+#ifdef __WXGTK__
 GLogWriterOutput FailOnWarning(GLogLevelFlags level, const GLogField* fields, gsize n_fields,
                                gpointer) {
   if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
@@ -30,12 +34,15 @@ GLogWriterOutput FailOnWarning(GLogLevelFlags level, const GLogField* fields, gs
   }
   return g_log_writer_default(level, fields, n_fields, nullptr);
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef __WXGTK__
   g_log_set_writer_func(FailOnWarning, nullptr, nullptr);
+#endif
   wxApp::SetInstance(new TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return 2;
   wxSetAssertHandler(kolvane::testing::FailOnAssert);
