@@ -3,6 +3,7 @@
 # their demos) into build-windows/bin: installs mingw-w64 and wine, builds
 # wxMSW into its cache folder once (scripts/build-wxmsw.sh), then the project.
 # Usage: bash scripts/build-windows.sh      (as root)
+# KOLVANE_WX_CACHE: where the wxMSW build is kept (default /var/cache/kolvane).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis xvfb xdotool umockdev)
@@ -13,7 +14,7 @@ done
 if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-wx=$(bash scripts/build-wxmsw.sh | tail -n 1)
+wx=$(bash scripts/build-wxmsw.sh ${KOLVANE_WX_CACHE:+"$KOLVANE_WX_CACHE"} | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/windows/toolchain-mingw-w64.cmake" \
   -DKOLVANE_WX_PREFIX="$wx" -DCMAKE_BUILD_TYPE=Release -DKOLVANE_WERROR=ON
 cmake --build build-windows -j"$(nproc)"

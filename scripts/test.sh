@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+started=$SECONDS
 for variant in plain sanitized; do
   if [ "$variant" = plain ]; then
     dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
@@ -18,8 +19,10 @@ for variant in plain sanitized; do
   cmake -S . -B "$dir" -DKOLVANE_WERROR=ON "${flags[@]}"
   cmake --build "$dir" -j"$jobs"
   (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  echo "== $variant build and tests: $((SECONDS - started)) s"; started=$SECONDS
 done
 
 echo "== Windows build in build-windows, tests under wine"
 bash scripts/build-windows.sh
 (cd build-windows && ctest --output-on-failure -j"$jobs")
+echo "== Windows build and tests: $((SECONDS - started)) s"
