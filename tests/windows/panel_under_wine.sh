@@ -39,6 +39,10 @@ else
   fail "settings letter S: last lines '$(last_line "$log1")' and '$(last_line "$log2")'"
 fi
 sleep 2
+# No box in front of the user: no assertion, no error.
+others=$(xdotool search --onlyvisible --name . 2>/dev/null | grep -vx "$wid" \
+  | while read -r w; do xdotool getwindowname "$w"; done)
+[ -z "$others" ] && pass "no other window opened" || fail "other windows: $others"
 printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
 expect_no_new_lines "settings letter C"
 
