@@ -12,12 +12,9 @@ cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = windows ]; then
   out=$PWD/docs/usb-kolvane-supply-windows.png
-  session=$PWD/build-windows/wine-session
   record=$PWD/build-windows/screenshot-record
   mkdir -p "$record"
-  bash tests/windows/wine_session.sh start "$session" >/dev/null
-  trap 'bash tests/windows/wine_session.sh stop "$session"' EXIT
-  bash tests/windows/hid_session.sh "$session" "$PWD/build-windows/wine-hid" \
+  bash tests/windows/hid_session.sh "$PWD/build-windows/wine-hid" \
     "$PWD/build-windows/host/emulated_supplies" --record "$record" supply:1:1000 supply:2:2000 -- bash -c '
     source tests/e2e/lib.sh
     data=$WINEPREFIX/drive_c/KORV/Kolvane
