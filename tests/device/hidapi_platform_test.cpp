@@ -4,12 +4,10 @@
 #include "hidapi_platform.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <map>
@@ -20,6 +18,7 @@
 
 #include "device_link.h"
 #include "emulated_hidraw.h"
+#include "hidraw_player.h"
 #include "report_frame.h"
 
 namespace kolvane {
@@ -27,9 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One emulated node and how the supply behind it answers.
+// How the supply behind a node answers, and what it received.
 struct Node {
-  int fd = -1;  // our end
   enum class Answer { kEcho, kSilent, kLate } answer = Answer::kEcho;
   int late_ms = 400;  // how late kLate answers
   std::vector<std::vector<unsigned char>> received;
@@ -40,7 +38,7 @@ class HidapiPlatformTest : public ::testing::Test {
   void SetUp() override { std::setlocale(LC_ALL, "C"); }
 
   void TearDown() override {
-    StopSupplies();
+    player_.Stop();
     platform_.reset();
   }
 
@@ -49,8 +47,7 @@ class HidapiPlatformTest : public ::testing::Test {
     std::string error;
     const int fd = bus_.Add(n, product, two_collections, error);
     ASSERT_GE(fd, 0) << error;
-    std::lock_guard<std::mutex> lock(mutex_);
-    nodes_[n].fd = fd;
+    player_.Attach(n, fd);
   }
 
   void SetAnswer(int n, Node::Answer answer, int late_ms = 400) {
@@ -64,58 +61,25 @@ class HidapiPlatformTest : public ::testing::Test {
     return nodes_[n].received;
   }
 
+  void StartSupplies() { player_.Start(); }
+
+  void Unplug(int n) { ASSERT_TRUE(player_.Unplug(n)); }
+
   // The supplies answer each 65-byte report with a 64-byte input report (no
   // report-ID byte on the wire): the letter, then bytes 1..63 = node number.
-  void StartSupplies() {
-    running_ = true;
-    supplies_ = std::thread([this] {
-      std::vector<std::pair<Clock::time_point, std::pair<int, std::vector<unsigned char>>>> late;
-      while (running_) {
-        std::vector<pollfd> fds;
-        std::vector<int> numbers;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          for (auto& [n, node] : nodes_) {
-            if (node.fd < 0) continue;
-            fds.push_back({node.fd, POLLIN, 0});
-            numbers.push_back(n);
-          }
-        }
-        poll(fds.data(), fds.size(), 10);
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-          if (!(fds[i].revents & POLLIN)) continue;
-          unsigned char buf[65];
-          const ssize_t got = read(fds[i].fd, buf, sizeof buf);
-          if (got <= 0) continue;
-          std::lock_guard<std::mutex> lock(mutex_);
-          Node& node = nodes_[numbers[i]];
-          node.received.emplace_back(buf, buf + got);
-          std::vector<unsigned char> reply(64, static_cast<unsigned char>(numbers[i]));
-          reply[0] = got > 1 ? buf[1] : 0;
-          if (node.answer == Node::Answer::kEcho) {
-            (void)!write(node.fd, reply.data(), reply.size());
-          } else if (node.answer == Node::Answer::kLate) {
-            late.push_back({Clock::now() + std::chrono::milliseconds(node.late_ms), {node.fd, reply}});
-          }
-        }
-        for (auto it = late.begin(); it != late.end();) {
-          if (Clock::now() < it->first) { ++it; continue; }
-          (void)!write(it->second.first, it->second.second.data(), it->second.second.size());
-          it = late.erase(it);
-        }
-      }
-    });
-  }
-
-  void StopSupplies() {
-    running_ = false;
-    if (supplies_.joinable()) supplies_.join();
-  }
-
-  void Unplug(int n) {
+  testing::HidrawPlayer::Response Answer(int n, const unsigned char* got, std::size_t length) {
+    using Response = testing::HidrawPlayer::Response;
     std::lock_guard<std::mutex> lock(mutex_);
-    ASSERT_TRUE(testing::EmulatedHidrawBus::Unplug(nodes_[n].fd));
-    nodes_[n].fd = -1;
+    Node& node = nodes_[n];
+    node.received.emplace_back(got, got + length);
+    Response response;
+    response.bytes.assign(64, static_cast<unsigned char>(n));
+    response.bytes[0] = length > 1 ? got[1] : 0;
+    response.delay_ms = node.late_ms;
+    response.kind = node.answer == Node::Answer::kEcho   ? Response::Kind::kNow
+                    : node.answer == Node::Answer::kLate ? Response::Kind::kLate
+                                                         : Response::Kind::kNothing;
+    return response;
   }
 
   HidapiPlatform& Platform() {
@@ -132,8 +96,9 @@ class HidapiPlatformTest : public ::testing::Test {
   testing::EmulatedHidrawBus bus_;
   std::mutex mutex_;
   std::map<int, Node> nodes_;
-  std::atomic<bool> running_{false};
-  std::thread supplies_;
+  testing::HidrawPlayer player_{[this](int n, const unsigned char* got, std::size_t length) {
+    return Answer(n, got, length);
+  }};
   std::unique_ptr<HidapiPlatform> platform_;
 };
 

@@ -21,107 +21,73 @@
 // DIR/opened appears once each node's report descriptor has been read (wine
 // reads it when it takes the device on).
 // Exits with COMMAND's status.
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "emulated_hidraw.h"
+#include "hidraw_player.h"
 #include "simulated_supply.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using kolvane::Report;
 using kolvane::SimulatedSupply;
+using Response = kolvane::testing::HidrawPlayer::Response;
 
 struct Device {
-  int number = 0;
-  int fd = -1;
   std::unique_ptr<SimulatedSupply> supply;  // none: another device, never answers
   std::string record;                       // file of received letters, or empty
 };
 
-struct LateReply {
-  Clock::time_point due;
-  int fd;
-  std::vector<unsigned char> bytes;
-};
-
-std::vector<unsigned char> Answer(Device& device, const unsigned char* got, ssize_t length) {
+// The supply's reply to one report; bytes 1..64 of the wire form.
+std::vector<unsigned char> Reply(int number, SimulatedSupply& supply, const unsigned char* got,
+                                 std::size_t length) {
   Report report{};
   // wine writes the report-ID byte first, as hidraw wants it.
-  const bool whole = length == static_cast<ssize_t>(kolvane::kReportLength) && got[0] == 0;
-  std::memcpy(report.data(), got, std::min<std::size_t>(length, report.size()));
+  const bool whole = length == kolvane::kReportLength && got[0] == 0;
+  std::memcpy(report.data(), got, std::min(length, report.size()));
   std::vector<unsigned char> reply(64, 0);
   if (report[1] == 'E') {
     std::memcpy(reply.data(), report.data() + 1, 64);
     if (!whole) reply[0] = '!';
     return reply;
   }
-  const auto answer = device.supply->Receive(report);
+  const auto answer = supply.Receive(report);
   if (answer) std::memcpy(reply.data(), answer->data() + 1, 64);
-  reply[63] = static_cast<unsigned char>(device.number);
+  reply[63] = static_cast<unsigned char>(number);
   return reply;
 }
 
-void PlaySupplies(std::vector<Device>& devices, const kolvane::testing::EmulatedHidrawBus& bus,
-                  const std::string& opened_marker, const std::atomic<bool>& running) {
-  std::vector<LateReply> late;
-  bool opened = false;
-  while (running) {
-    if (!opened && !opened_marker.empty() && bus.DescriptorsRead() >= static_cast<int>(devices.size())) {
-      std::ofstream(opened_marker, std::ios::trunc);
-      opened = true;
-    }
-    std::vector<pollfd> fds;
-    std::vector<Device*> owners;
-    for (Device& d : devices) {
-      if (d.fd < 0) continue;
-      fds.push_back({d.fd, POLLIN, 0});
-      owners.push_back(&d);
-    }
-    poll(fds.data(), fds.size(), 10);
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-      if (!(fds[i].revents & POLLIN)) continue;
-      Device& device = *owners[i];
-      unsigned char got[128];
-      const ssize_t length = read(device.fd, got, sizeof got);
-      if (length <= 1 || !device.supply) continue;
-      const unsigned char letter = got[1];
-      if (!device.record.empty()) {
-        std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
-      }
-      if (letter == 'Q') continue;
-      if (letter == 'U') {
-        kolvane::testing::EmulatedHidrawBus::Unplug(device.fd);
-        device.fd = -1;
-        continue;
-      }
-      const std::vector<unsigned char> reply = Answer(device, got, length);
-      if (letter == 'L') {
-        late.push_back({Clock::now() + std::chrono::milliseconds(400), device.fd, reply});
-      } else {
-        (void)!write(device.fd, reply.data(), reply.size());
-      }
-    }
-    for (auto it = late.begin(); it != late.end();) {
-      if (Clock::now() < it->due) { ++it; continue; }
-      (void)!write(it->fd, it->bytes.data(), it->bytes.size());
-      it = late.erase(it);
-    }
+Response Respond(int number, Device& device, const unsigned char* got, std::size_t length) {
+  Response response;
+  if (length <= 1 || !device.supply) return response;
+  const unsigned char letter = got[1];
+  if (!device.record.empty()) {
+    std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
   }
+  if (letter == 'Q') return response;
+  if (letter == 'U') {
+    response.kind = Response::Kind::kUnplug;
+    return response;
+  }
+  response.bytes = Reply(number, *device.supply, got, length);
+  response.kind = letter == 'L' ? Response::Kind::kLate : Response::Kind::kNow;
+  response.delay_ms = 400;
+  return response;
 }
 
 int Usage() {
@@ -134,8 +100,11 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string record_folder;
-  std::vector<Device> devices;
+  std::map<int, Device> devices;  // by node number; filled before the player starts
   kolvane::testing::EmulatedHidrawBus bus;
+  kolvane::testing::HidrawPlayer player([&](int number, const unsigned char* got, std::size_t length) {
+    return Respond(number, devices.at(number), got, length);
+  });
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     const std::string arg = argv[i];
@@ -144,34 +113,44 @@ int main(int argc, char** argv) {
       continue;
     }
     Device device;
+    int number = 0;
     unsigned load = 0;
     std::string product;
-    if (std::sscanf(arg.c_str(), "supply:%d:%u", &device.number, &load) == 2) {
+    if (std::sscanf(arg.c_str(), "supply:%d:%u", &number, &load) == 2) {
       device.supply = std::make_unique<SimulatedSupply>(load);
       product = "KORV QTX: TORAN5200";
-    } else if (std::sscanf(arg.c_str(), "other:%d", &device.number) == 1) {
+    } else if (std::sscanf(arg.c_str(), "other:%d", &number) == 1) {
       product = "USB Optical Mouse";
     } else {
       return Usage();
     }
     std::string error;
-    device.fd = bus.Add(device.number, product, !device.supply, error);
-    if (device.fd < 0) {
+    const int fd = bus.Add(number, product, !device.supply, error);
+    if (fd < 0) {
       std::fprintf(stderr, "emulated_supplies: %s\n", error.c_str());
       return 1;
     }
     if (!record_folder.empty()) {
-      device.record = record_folder + "/hidraw" + std::to_string(device.number);
+      device.record = record_folder + "/hidraw" + std::to_string(number);
       std::ofstream(device.record, std::ios::trunc);
     }
-    devices.push_back(std::move(device));
+    devices[number] = std::move(device);
+    player.Attach(number, fd);
   }
   if (i + 1 >= argc) return Usage();
 
+  // DIR/opened once wine has read every node's report descriptor.
+  const std::string marker = record_folder.empty() ? "" : record_folder + "/opened";
+  if (!marker.empty()) std::remove(marker.c_str());
   std::atomic<bool> running{true};
-  const std::string opened_marker = record_folder.empty() ? "" : record_folder + "/opened";
-  if (!opened_marker.empty()) std::remove(opened_marker.c_str());
-  std::thread supplies([&] { PlaySupplies(devices, bus, opened_marker, running); });
+  player.Start();
+  std::thread opened([&] {
+    if (marker.empty()) return;
+    while (running && bus.DescriptorsRead() < static_cast<int>(devices.size())) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (running) std::ofstream(marker, std::ios::trunc);
+  });
   const pid_t child = fork();
   if (child == 0) {
     execvp(argv[i + 1], argv + i + 1);
@@ -182,7 +161,8 @@ int main(int argc, char** argv) {
   while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   running = false;
-  supplies.join();
+  opened.join();
+  player.Stop();
   if (child < 0) return 1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
