@@ -6,14 +6,9 @@
 # KOLVANE_WX_CACHE: where the wxMSW build is kept (default /var/cache/kolvane).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis xvfb xdotool umockdev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+# The Linux build's packages too: the tests run host programs (umockdev,
+# Xvfb, the emulated supplies built with g++) beside wine.
+bash scripts/install-deps.sh --windows
 wx=$(bash scripts/build-wxmsw.sh ${KOLVANE_WX_CACHE:+"$KOLVANE_WX_CACHE"} | tail -n 1)
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$PWD/windows/toolchain-mingw-w64.cmake" \
   -DKOLVANE_WX_PREFIX="$wx" -DCMAKE_BUILD_TYPE=Release -DKOLVANE_WERROR=ON

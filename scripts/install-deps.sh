@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, testing and running the
 # programs need. Safe to run again: apt-get only adds what is missing.
+# Usage: install-deps.sh [--windows]
+#   --windows  also what cross-building the Windows programs and testing
+#              them under wine need (scripts/build-windows.sh)
 set -euo pipefail
 
 packages=(
@@ -19,6 +22,11 @@ packages=(
   desktop-file-utils
   dpkg-dev lintian adduser
 )
+if [ "${1:-}" = --windows ]; then
+  # googletest: its sources, built with the cross compiler; dpkg-dev:
+  # apt-get source unpacks wxWidgets' source package with it.
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis googletest dpkg-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

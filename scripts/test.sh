@@ -18,11 +18,11 @@ for variant in plain sanitized; do
   echo "== $variant build in $dir"
   cmake -S . -B "$dir" -DKOLVANE_WERROR=ON "${flags[@]}"
   cmake --build "$dir" -j"$jobs"
-  (cd "$dir" && ctest --output-on-failure -j"$jobs")
+  (cd "$dir" && ctest --output-on-failure --no-tests=error -j"$jobs")
   echo "== $variant build and tests: $((SECONDS - started)) s"; started=$SECONDS
 done
 
 echo "== Windows build in build-windows, tests under wine"
 bash scripts/build-windows.sh
-(cd build-windows && ctest --output-on-failure -j"$jobs")
+(cd build-windows && ctest --output-on-failure --no-tests=error -j"$jobs")
 echo "== Windows build and tests: $((SECONDS - started)) s"

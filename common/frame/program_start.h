@@ -7,6 +7,7 @@
 
 #include "process_device_link.h"
 #include "program_platform.h"
+#include "running_mark.h"
 
 namespace kolvane {
 
@@ -18,6 +19,7 @@ bool StartProgram(wxApp& app) {
   // event (at least twice a second, with the settings timer).
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  HoldRunningMark();
   InstallProcessPlatform(MakeProgramPlatform());
   Frame* frame = new Frame(nullptr, wxID_ANY);
   frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));
