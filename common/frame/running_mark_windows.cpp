@@ -14,7 +14,7 @@ void HoldRunningMark() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100000;;;AU)",
                                                        SDDL_REVISION_1, &descriptor, nullptr);
-  SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor, FALSE};
+  SECURITY_ATTRIBUTES attributes = {static_cast<DWORD>(sizeof attributes), descriptor, FALSE};
   // Kept open on purpose: it is the mark, until the process ends.
   CreateMutexExW(descriptor ? &attributes : nullptr, KOLVANE_RUNNING_MARK, 0, SYNCHRONIZE);
   if (descriptor) LocalFree(descriptor);

@@ -17,7 +17,7 @@ script=$2
 recorder=$3
 drive=$WINEPREFIX/drive_c
 programs=$drive/Program\ Files/Kolvane
-custom=$drive/Lab\ Tools/Kolvane
+custom=$drive/LabTools/Kolvane
 menu=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Kolvane
 data=$drive/KORV/Kolvane
 demo_data=$drive/KORV/Kolvane-demo
@@ -45,13 +45,15 @@ next=${version%.*}.$(( ${version##*.} + 1 ))
 makensis -V2 -WX -DVERSION="$next" -DOUTFILE="$work/KolvaneSetup-next.exe" "$script" >"$work/makensis.log" 2>&1 \
   || { cat "$work/makensis.log" >&2; fail "makensis for version $next"; finish; exit 1; }
 
-run() { wine "$@" </dev/null >/dev/null 2>&1; }
+# wine runs its own icacls for a program that starts one, unless told to
+# take the file that is there (the stand-in).
+run() { WINEDLLOVERRIDES="$WINEDLLOVERRIDES;icacls.exe=n" wine "$@" </dev/null >/dev/null 2>&1; }
 reg_value() { wine reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' | awk -v v="$1" '$1 == v { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 # Uninstall entries whose name is ours, whatever their key.
 entries() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null \
   | tr -d '\r' | grep -c 'DisplayName.*REG_SZ.*Kolvane'; }
 state_of() {
-  (cd "$drive" && find "Program Files/Kolvane" "Lab Tools" ProgramData/Microsoft/Windows/Start\ Menu/Programs/Kolvane \
+  (cd "$drive" && find "Program Files/Kolvane" LabTools ProgramData/Microsoft/Windows/Start\ Menu/Programs/Kolvane \
      -type f -print0 2>/dev/null | sort -z | xargs -0 -r md5sum)
   reg_value DisplayVersion; reg_value InstallLocation
 }
@@ -100,7 +102,9 @@ run "$work/KolvaneSetup-next.exe" /S
 status=$?
 [ "$status" -eq 2 ] && pass "the next version refuses to install while the demo runs (exit code 2)" \
   || fail "installing while the demo runs: exit status $status"
-run "C:\\Program Files\\Kolvane\\Uninstall.exe" /S '_?=C:\Program Files\Kolvane'
+# In place (_?=), so that its exit code is the one that decides; the path
+# in its short form, as NSIS takes it only unquoted.
+run "C:\\Program Files\\Kolvane\\Uninstall.exe" /S '_?=C:\PROGRA~1\Kolvane'
 status=$?
 [ "$status" -eq 2 ] && pass "the uninstaller refuses while the demo runs (exit code 2)" \
   || fail "uninstalling while the demo runs: exit status $status"
@@ -131,13 +135,13 @@ kept_data && [ -f "$demo_data/Settings_1.txt" ] && pass "uninstall leaves the da
   || fail "uninstall touched the data: $(ls -R "$drive/KORV" 2>&1)"
 
 # A folder of the lab's own, then the next version without /D.
-run "$setup" /S '/D=C:\Lab Tools\Kolvane' || fail "install into C:\\Lab Tools\\Kolvane: exit status $?"
+run "$setup" /S '/D=C:\LabTools\Kolvane' || fail "install into C:\\LabTools\\Kolvane: exit status $?"
 run "$work/KolvaneSetup-next.exe" /S || fail "upgrade of the custom folder: exit status $?"
 [ -f "$custom/KolvaneExcel.exe" ] && [ ! -e "$programs" ] && [ "$(entries)" -eq 1 ] \
-  && [ "$(reg_value InstallLocation)" = 'C:\Lab Tools\Kolvane' ] && [ "$(reg_value DisplayVersion)" = "$next" ] \
+  && [ "$(reg_value InstallLocation)" = 'C:\LabTools\Kolvane' ] && [ "$(reg_value DisplayVersion)" = "$next" ] \
   && pass "an upgrade goes where the last install went" \
   || fail "custom folder: Program Files: $(ls "$programs" 2>&1); entry at '$(reg_value InstallLocation)', $(entries) entries"
-uninstall 'C:\Lab Tools\Kolvane' "$custom" && pass "uninstall from the custom folder" \
-  || fail "C:\\Lab Tools\\Kolvane still holds: $(ls "$custom" 2>&1)"
+uninstall 'C:\LabTools\Kolvane' "$custom" && pass "uninstall from the custom folder" \
+  || fail "C:\\LabTools\\Kolvane still holds: $(ls "$custom" 2>&1)"
 kept_data || fail "the data folder changed"
 finish
