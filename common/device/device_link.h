@@ -13,8 +13,11 @@
 namespace kolvane {
 
 constexpr int kChannelSlots = 2;
-// How long an exchange waits for the supply's reply.
+// How long an exchange waits for the supply's reply, and for the supply to
+// take a report.
 constexpr int kReplyTimeoutMs = 250;
+// How long a platform waits for a call it has cancelled to end.
+constexpr int kCancelTimeoutMs = 250;
 
 class DeviceLink {
  public:

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "device_link.h"
 #include "scoped_thread_locale.h"
 
 namespace kolvane {
@@ -86,9 +87,24 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 HidapiPlatform::HidapiPlatform() { hid_init(); }
 
 HidapiPlatform::~HidapiPlatform() {
-  for (auto& [id, device] : devices_) hid_close(device.hid);
-  devices_.clear();
+  while (!devices_.empty()) CloseDevice(devices_.begin()->first);
+  CloseAbandonedThatEnded();
+  // A device whose write still has not ended stays open for it, to the end
+  // of the process.
+  static auto* const kept_for_good = new std::vector<Device>;
+  for (Device& device : abandoned_) kept_for_good->push_back(std::move(device));
   hid_exit();
+}
+
+void HidapiPlatform::CloseAbandonedThatEnded() {
+  for (auto it = abandoned_.begin(); it != abandoned_.end();) {
+    if (!it->stuck->Ended()) {
+      ++it;
+      continue;
+    }
+    hid_close(it->hid);
+    it = abandoned_.erase(it);
+  }
 }
 
 void HidapiPlatform::NoteError(hid_device* hid) { last_error_ = ToUtf8(hid_error(hid)); }
@@ -157,7 +173,7 @@ DeviceHandleId HidapiPlatform::OpenDevice(const char* path) {
     return kNoDeviceHandle;
   }
   const DeviceHandleId id = next_device_++;
-  devices_[id] = Device{hid, path};
+  devices_[id] = Device{hid, path, nullptr};
   return id;
 }
 
@@ -194,15 +210,22 @@ bool HidapiPlatform::GetProductString(DeviceHandleId device,
 
 int HidapiPlatform::WriteReport(DeviceHandleId device, const Report& report) {
   auto it = devices_.find(device);
-  if (it == devices_.end()) return -1;
-  const int written = hid_write(it->second.hid, report.data(), report.size());
-  if (written < 0) NoteError(it->second.hid);
-  return written;
+  if (it == devices_.end() || it->second.stuck) return -1;
+  hid_device* hid = it->second.hid;
+  auto bytes = std::make_shared<Report>(report);  // the call's own copy
+  auto write = BoundedCall::Start([hid, bytes] { return hid_write(hid, bytes->data(), bytes->size()); });
+  if (!write->WaitFor(kReplyTimeoutMs)) {
+    it->second.stuck = write;
+    last_error_ = "the device took no report in time";
+    return -1;
+  }
+  if (write->result() < 0) NoteError(hid);  // the call has left hidapi
+  return write->result();
 }
 
 int HidapiPlatform::ReadReport(DeviceHandleId device, Report& reply, int timeout_ms) {
   auto it = devices_.find(device);
-  if (it == devices_.end()) return -1;
+  if (it == devices_.end() || it->second.stuck) return -1;
   hid_device* hid = it->second.hid;
 
   // hidapi hands over the 64-byte input report without its report-ID byte;
@@ -233,8 +256,13 @@ int HidapiPlatform::ReadReport(DeviceHandleId device, Report& reply, int timeout
 void HidapiPlatform::CloseDevice(DeviceHandleId device) {
   auto it = devices_.find(device);
   if (it == devices_.end()) return;
-  hid_close(it->second.hid);
+  if (it->second.stuck) {
+    abandoned_.push_back(std::move(it->second));
+  } else {
+    hid_close(it->second.hid);
+  }
   devices_.erase(it);
+  CloseAbandonedThatEnded();
 }
 
 void HidapiPlatform::ReleaseInterfaceSet(InterfaceSetId set) { sets_.erase(set); }

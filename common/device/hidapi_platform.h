@@ -5,10 +5,19 @@
 // once, in natural path order (hidraw2 before hidraw10), which gives the member
 // index order. Product strings come from that snapshot, taken under a UTF-8
 // character type so that a non-ASCII product string is not lost.
+//
+// A write waits at most kReplyTimeoutMs: hidraw's write waits for the USB
+// transfer (up to 5 s on real hardware, for good on a node whose other end
+// stopped reading), so it runs on a thread of its own and the caller waits
+// for it only that long. A write that has not ended by then leaves its
+// device lost: every later call on it fails at once, and it is never closed
+// under the write, which keeps it until the write ends.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bounded_call.h"
 #include "hid_platform.h"
 
 struct hid_device_;
@@ -48,13 +57,18 @@ class HidapiPlatform : public HidPlatform {
   struct Device {
     hid_device_* hid;
     std::string path;
+    // The write that did not end in time; the device is lost while it is set.
+    std::shared_ptr<BoundedCall> stuck;
   };
 
   const Member* FindMember(const std::string& path) const;
   void NoteError(hid_device_* hid);
+  // Closes the devices left behind whose write has ended since.
+  void CloseAbandonedThatEnded();
 
   std::map<InterfaceSetId, std::vector<Member>> sets_;
   std::map<DeviceHandleId, Device> devices_;
+  std::vector<Device> abandoned_;  // closed by the link while a write held them
   InterfaceSetId next_set_ = 1;
   DeviceHandleId next_device_ = 1;
   std::string last_error_;

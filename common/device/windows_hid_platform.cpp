@@ -1,7 +1,11 @@
 #include "windows_hid_platform.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
+
+#include "device_link.h"
 
 // mingw-w64's hidsdi.h declares the hid.dll calls without C linkage.
 extern "C" {
@@ -10,12 +14,19 @@ extern "C" {
 
 namespace kolvane {
 
+WindowsHidPlatform::IoRecord::IoRecord() { done = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+
+WindowsHidPlatform::IoRecord::~IoRecord() {
+  if (done) CloseHandle(done);
+}
+
 WindowsHidPlatform::~WindowsHidPlatform() {
-  for (auto& [id, device] : devices_) {
-    CloseHandle(device.io_done);
-    CloseHandle(device.file);
-  }
+  while (!devices_.empty()) CloseDevice(devices_.begin()->first);
   for (auto& [id, set] : sets_) SetupDiDestroyDeviceInfoList(set);
+  // A call that never ended may still use these: they stay to the end of
+  // the process.
+  static auto* const kept_for_good = new std::vector<Device>;
+  for (Device& device : abandoned_) kept_for_good->push_back(std::move(device));
 }
 
 HidClassId WindowsHidPlatform::HidClass() {
@@ -70,13 +81,8 @@ DeviceHandleId WindowsHidPlatform::OpenDevice(const char* path) {
   const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoDeviceHandle;
-  const HANDLE io_done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  if (!io_done) {
-    CloseHandle(file);
-    return kNoDeviceHandle;
-  }
   const DeviceHandleId id = next_device_++;
-  devices_[id] = {file, io_done};
+  devices_[id] = {file, false};
   return id;
 }
 
@@ -106,49 +112,71 @@ bool WindowsHidPlatform::GetProductString(DeviceHandleId device,
   return true;
 }
 
-OVERLAPPED WindowsHidPlatform::Fresh(Device& device) {
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = device.io_done;
-  ResetEvent(device.io_done);
-  return overlapped;
-}
-
-int WindowsHidPlatform::Finish(Device& device, BOOL started, OVERLAPPED& overlapped, DWORD timeout_ms) {
-  if (!started && GetLastError() != ERROR_IO_PENDING) return -1;
-  DWORD count = 0;
-  if (WaitForSingleObject(overlapped.hEvent, timeout_ms) != WAIT_OBJECT_0) {
-    CancelIo(device.file);
-    // The cancelled call ends before the record is reused.
-    GetOverlappedResult(device.file, &overlapped, &count, TRUE);
-    return 0;
+int WindowsHidPlatform::Transfer(Device& device, const std::shared_ptr<IoRecord>& record, bool write,
+                                 int timeout_ms) {
+  if (!record->done) return -1;
+  record->overlapped.hEvent = record->done;
+  const HANDLE file = device.file;
+  auto call = BoundedCall::Start([file, record, write] {
+    const DWORD size = static_cast<DWORD>(record->bytes.size());
+    BOOL ok = write ? WriteFile(file, record->bytes.data(), size, nullptr, &record->overlapped)
+                    : ReadFile(file, record->bytes.data(), size, nullptr, &record->overlapped);
+    const DWORD error = GetLastError();
+    record->issued = true;
+    if (!ok && error != ERROR_IO_PENDING) return -1;
+    DWORD count = 0;
+    if (GetOverlappedResult(file, &record->overlapped, &count, TRUE)) return static_cast<int>(count);
+    return GetLastError() == ERROR_OPERATION_ABORTED ? 0 : -1;
+  });
+  if (call->WaitFor(timeout_ms < 0 ? 0 : timeout_ms)) return call->result();
+  // Cancelled, or completed before the cancellation reached it: then what
+  // it carried counts. The cancellation waits until the call has been made
+  // (a thread just started may not have made it yet), within the bound.
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(kCancelTimeoutMs);
+  bool cancelled = false;
+  for (;;) {
+    if (!cancelled && record->issued) {
+      CancelIoEx(file, &record->overlapped);
+      cancelled = true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (call->WaitFor(cancelled ? static_cast<int>(std::max<long long>(left, 0)) : 1)) return call->result();
+    if (left <= 0) break;
   }
-  if (!GetOverlappedResult(device.file, &overlapped, &count, FALSE)) return -1;
-  return static_cast<int>(count);
+  device.lost = true;
+  return -1;
 }
 
 int WindowsHidPlatform::WriteReport(DeviceHandleId device, const Report& report) {
   Device* d = Find(device);
-  if (!d) return -1;
-  OVERLAPPED overlapped = Fresh(*d);
-  const BOOL started = WriteFile(d->file, report.data(), static_cast<DWORD>(report.size()), nullptr, &overlapped);
-  const int written = Finish(*d, started, overlapped, INFINITE);
-  return written == 0 ? -1 : written;
+  if (!d || d->lost) return -1;
+  // From the call's own bytes: it may outlive this one.
+  auto record = std::make_shared<IoRecord>();
+  record->bytes = report;
+  const int written = Transfer(*d, record, true, kReplyTimeoutMs);
+  return written > 0 ? written : -1;
 }
 
 int WindowsHidPlatform::ReadReport(DeviceHandleId device, Report& reply, int timeout_ms) {
   Device* d = Find(device);
-  if (!d) return -1;
+  if (!d || d->lost) return -1;
   // ReadFile gives the report ID at byte 0, as the reply buffer keeps it.
-  OVERLAPPED overlapped = Fresh(*d);
-  const BOOL started = ReadFile(d->file, reply.data(), static_cast<DWORD>(reply.size()), nullptr, &overlapped);
-  return Finish(*d, started, overlapped, static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms));
+  // Into the call's own bytes, copied out once it has ended with some.
+  auto record = std::make_shared<IoRecord>();
+  const int count = Transfer(*d, record, false, timeout_ms);
+  if (count > 0) std::memcpy(reply.data(), record->bytes.data(), static_cast<std::size_t>(count));
+  return count;
 }
 
 void WindowsHidPlatform::CloseDevice(DeviceHandleId device) {
   auto it = devices_.find(device);
   if (it == devices_.end()) return;
-  CloseHandle(it->second.io_done);
-  CloseHandle(it->second.file);
+  if (it->second.lost) {
+    abandoned_.push_back(std::move(it->second));  // a call may still be inside WriteFile with it
+  } else {
+    CloseHandle(it->second.file);
+  }
   devices_.erase(it);
 }
 

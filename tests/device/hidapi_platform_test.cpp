@@ -222,6 +222,45 @@ TEST_F(HidapiPlatformTest, AnUnpluggedSupplyFailsTheExchange) {
   EXPECT_EQ(reply[1], 0x77);
 }
 
+// A supply whose firmware hangs: it stays connected but takes no report.
+// Its node's buffer fills, and then a write would wait for good.
+TEST_F(HidapiPlatformTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBoundWhileTheOtherAnswers) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  AddHidraw(1, "KORV QTX: TORAN5200");
+  StartSupplies();
+  HidapiPlatform& platform = Platform();
+  DeviceLink link(platform);
+  ASSERT_EQ(link.UsbFindDevices(), 2);
+  player_.Hang(0);
+
+  // Straight to the platform, without the wait for each reply.
+  const DeviceHandleId hung = platform.OpenDevice("/dev/hidraw0");
+  ASSERT_NE(hung, kNoDeviceHandle);
+  const Report read = Command(kCommandRead);
+  int taken = 0;
+  bool given_up = false;
+  while (!given_up && taken < 5000) {
+    const auto start = Clock::now();
+    given_up = platform.WriteReport(hung, read) < 0;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    ASSERT_LT(took.count(), kReplyTimeoutMs + 250) << "write " << taken;
+    if (!given_up) ++taken;
+  }
+  ASSERT_TRUE(given_up);
+  EXPECT_GT(taken, 10) << "the node's buffer takes reports until it is full";
+
+  // Lost: every call fails at once, and closing it does not wait.
+  Report reply{};
+  const auto start = Clock::now();
+  EXPECT_EQ(platform.WriteReport(hung, read), -1);
+  EXPECT_EQ(platform.ReadReport(hung, reply, kReplyTimeoutMs), -1);
+  platform.CloseDevice(hung);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+
+  ASSERT_TRUE(link.UsbExchange(1, Command(kCommandStop), reply)) << "the other supply still answers";
+  EXPECT_EQ(reply[1], kCommandStop);
+}
+
 TEST_F(HidapiPlatformTest, AProductStringWithANonAsciiTailStillMatchesUnderTheCLocale) {
   AddHidraw(0, "KORV QTX: TORAN5200 \xC3\x9C\xC3\x9F");  // "... ÜB" in UTF-8
   AddHidraw(1, "KORV QTX: TORAN52\xC3\x9C");

@@ -22,6 +22,11 @@ bool HidrawPlayer::Unplug(int node) {
   return true;
 }
 
+void HidrawPlayer::Hang(int node) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fds_.erase(node);  // the bus still holds the node open
+}
+
 void HidrawPlayer::Start() {
   running_ = true;
   thread_ = std::thread([this] { Play(); });
@@ -67,6 +72,7 @@ void HidrawPlayer::Play() {
                           response.bytes});
           break;
         case Response::Kind::kUnplug: Unplug(nodes[i]); break;
+        case Response::Kind::kHang: Hang(nodes[i]); break;
       }
     }
     for (auto it = late.begin(); it != late.end();) {

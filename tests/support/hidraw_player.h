@@ -20,6 +20,8 @@ class HidrawPlayer {
       kNow,      // `bytes` at once
       kLate,     // `bytes` after `delay_ms`
       kUnplug,   // no answer, and the node is unplugged
+      kHang,     // no answer, and nothing more is read from the node: the
+                 // writer blocks once the node's buffer is full
     } kind = Kind::kNothing;
     std::vector<unsigned char> bytes;  // the input report, no report-ID byte on the wire
     int delay_ms = 0;
@@ -36,6 +38,9 @@ class HidrawPlayer {
   void Attach(int node, int fd);
   // Pulls the node's plug; false when that could not be done.
   bool Unplug(int node);
+  // Reads nothing more from the node, which stays plugged in: a device
+  // whose firmware hangs.
+  void Hang(int node);
 
   void Start();
   void Stop();
@@ -45,7 +50,7 @@ class HidrawPlayer {
 
   Responder respond_;
   std::mutex mutex_;
-  std::map<int, int> fds_;  // node number -> our end, while plugged in
+  std::map<int, int> fds_;  // node number -> our end, while plugged in and read
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

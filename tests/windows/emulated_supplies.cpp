@@ -17,6 +17,8 @@
 //   'Q'  no answer ever
 //   'L'  the answer 400 ms late
 //   'U'  no answer, and the node is unplugged
+//   'H'  no answer, and nothing more is read from the node (the supply's
+//        firmware hangs: writes block once the node's buffer is full)
 // With --record, DIR/hidrawN gets the letter of every report received, and
 // DIR/opened appears once each node's report descriptor has been read (wine
 // reads it when it takes the device on).
@@ -80,8 +82,8 @@ Response Respond(int number, Device& device, const unsigned char* got, std::size
     std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
   }
   if (letter == 'Q') return response;
-  if (letter == 'U') {
-    response.kind = Response::Kind::kUnplug;
+  if (letter == 'U' || letter == 'H') {
+    response.kind = letter == 'U' ? Response::Kind::kUnplug : Response::Kind::kHang;
     return response;
   }
   response.bytes = Reply(number, *device.supply, got, length);

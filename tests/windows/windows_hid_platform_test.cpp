@@ -140,5 +140,48 @@ TEST_F(WindowsHidPlatformTest, ARemovedSupplyFailsTheExchange) {
   ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), reply)) << "the other supply answers";
 }
 
+// Runs on its own in a session of its own (the hung node stays hung). The
+// supply's firmware hangs: it stays connected but takes no report. Once its
+// node's buffer is full, wine holds the write for good, and with it every
+// call on every HID device (its HID stack serves them all on one thread):
+// the other supply cannot be reached under wine then, but no call waits
+// past its bound.
+TEST_F(WindowsHidPlatformTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBound) {
+  std::string path;
+  for (const std::string& p : InterfacePaths(platform_)) {
+    if (NodeNumber(p) == 3) path = p;
+  }
+  ASSERT_FALSE(path.empty());
+  // Straight to the platform, without the wait for each reply.
+  const DeviceHandleId hung = platform_.OpenDevice(path.c_str());
+  ASSERT_NE(hung, kNoDeviceHandle);
+  ASSERT_GT(platform_.WriteReport(hung, Command('H')), 0);
+  const Report read = Command(kCommandRead);
+  int taken = 0;
+  bool given_up = false;
+  while (!given_up && taken < 5000) {
+    const auto start = Clock::now();
+    given_up = platform_.WriteReport(hung, read) < 0;
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    ASSERT_LT(took.count(), kReplyTimeoutMs + kCancelTimeoutMs + 250) << "write " << taken;
+    if (!given_up) ++taken;
+  }
+  ASSERT_TRUE(given_up);
+  EXPECT_GT(taken, 10) << "the node's buffer takes reports until it is full";
+
+  // Lost, or the cancelled write ended: either way nothing waits for good.
+  Report reply{};
+  const auto start = Clock::now();
+  platform_.WriteReport(hung, read);
+  platform_.ReadReport(hung, reply, kReplyTimeoutMs);
+  platform_.CloseDevice(hung);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2 * (kReplyTimeoutMs + kCancelTimeoutMs) + 250));
+
+  const auto other = Clock::now();
+  link_.UsbExchange(1, Command(kCommandStop), reply);
+  EXPECT_LT(Clock::now() - other, std::chrono::milliseconds(3 * (kReplyTimeoutMs + kCancelTimeoutMs) + 250))
+      << "an exchange with the other supply ends within its bounds";
+}
+
 }  // namespace
 }  // namespace kolvane
