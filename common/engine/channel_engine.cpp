@@ -5,7 +5,6 @@
 #include "data_paths.h"
 #include "measurement_line.h"
 #include "panel_set_point.h"
-#include "process_files.h"
 #include "report_frame.h"
 
 namespace kolvane {
@@ -29,7 +28,11 @@ wxString SettingsVoltageErrorText(std::uint16_t volts) {
                           static_cast<int>(volts));
 }
 
-wxString WidestStatusText() { return SettingsVoltageErrorText(65535); }
+wxString WidestStatusText() {
+  const wxString voltage = SettingsVoltageErrorText(65535);
+  const wxString log = WaitingLog::WidestText();
+  return log.length() > voltage.length() ? log : voltage;
+}
 
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
   if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
@@ -52,7 +55,8 @@ void ChannelEngine::ShowAndLog(int channel) {
   window_.SetCurrentDisplay(channel, wxString::FromAscii(number, FormatMilliamps(number, reading.current)));
   char line[kMeasurementLineCapacity];
   const std::size_t length = FormatMeasurementLine(line, reading.current, reading.voltage, reading.status);
-  LogFiles[channel].AppendText(line, LogFile(channel), length);
+  const wxString news = logs_[channel].Append(LogFile(channel), line, length);
+  if (!news.empty()) window_.ShowStatus(news);
 }
 
 void ChannelEngine::UsbGo() {

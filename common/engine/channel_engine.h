@@ -13,14 +13,18 @@
 //
 // A failed exchange (no reply) is no reading: it is reported in the status
 // bar with the letter sent, and nothing is shown or logged for that channel.
+// A log that another program holds, or a full disk, loses no reading: the
+// lines wait (see WaitingLog) and the status bar says so.
 #include <wx/string.h>
 
 #include <cstdint>
 
 #include "channel_window.h"
 #include "device_link.h"
+#include "process_files.h"
 #include "report.h"
 #include "settings_record.h"
+#include "waiting_log.h"
 
 namespace kolvane {
 
@@ -76,6 +80,8 @@ class ChannelEngine {
   SettingsRecord settings_[kChannelSlots] = {};
   Report report_[kChannelSlots] = {};
   Report reply_[kChannelSlots] = {};
+  // Each channel's log, keeping its lines while it cannot take them.
+  WaitingLog logs_[kChannelSlots] = {WaitingLog(LogFiles[0]), WaitingLog(LogFiles[1])};
 };
 
 }  // namespace kolvane

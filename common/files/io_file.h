@@ -13,6 +13,14 @@
 
 namespace kolvane {
 
+// What became of a line handed to TryAppendText.
+enum class AppendResult {
+  kWritten,
+  kHeld,      // another program holds the log (Windows' sharing or lock violation)
+  kDiskFull,  // the disk, or the user's quota, is full
+  kFailed,    // anything else: reported through wx's log
+};
+
 class IOFile {
  public:
   virtual ~IOFile() {}
@@ -26,12 +34,22 @@ class IOFile {
   std::size_t AppendText(const char* text, const wxString& path, std::size_t length);
   // The same on a path whose system form is made already (the ticks' own).
   std::size_t AppendText(const char* text, const FixedPath& path, std::size_t length);
+  // The same, except that a log which cannot take the text for a reason
+  // that passes (kHeld, kDiskFull) is not reported: the caller keeps the
+  // text and tries again. Nothing of the text is left in the file then.
+  // Virtual: tests put a log that they hold and release in its place.
+  virtual AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length);
 
   // Reads the first 619 bytes of the settings file at `path` into a record.
   // Empty when the read gave no bytes: the file is missing, unreadable, not a
   // regular file (a FIFO, a folder, a device: never waited on) or empty.
   std::optional<SettingsRecord> ReadSettings(const wxString& path);
   std::optional<SettingsRecord> ReadSettings(const FixedPath& path);
+
+ private:
+  // The system's append. Failures are reported through wx's log, those that
+  // pass only when `report_passing`.
+  AppendResult AppendLogged(const char* text, const FixedPath& path, std::size_t length, bool report_passing);
 };
 
 }  // namespace kolvane

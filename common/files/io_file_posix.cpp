@@ -37,9 +37,13 @@ bool WriteAll(int fd, const char* text, std::size_t length, std::size_t& written
   return true;
 }
 
+// A full disk or quota passes: the line can be written once room is made.
+bool Passes(int error) { return error == ENOSPC || error == EDQUOT; }
+
 }  // namespace
 
-std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::size_t length) {
+AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std::size_t length,
+                                  bool report_passing) {
   // O_APPEND: every write lands at the end, whoever else appends. A missing
   // file is created with 0666 less the umask; an existing one is never
   // truncated. No line-end translation: the bytes land as passed. One open,
@@ -47,8 +51,9 @@ std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::si
   const wxString& path = fixed.text;
   const int fd = open(fixed.native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
+    if (!report_passing && Passes(errno)) return AppendResult::kDiskFull;
     wxLogSysError(_("can't open file '%s'"), path);
-    return 0;
+    return AppendResult::kFailed;
   }
   std::size_t written = 0;
   const bool whole = WriteAll(fd, text, length, written);
@@ -65,11 +70,15 @@ std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::si
         }
       }
     }
+    if (!report_passing && Passes(error)) {
+      CloseReported(fd);
+      return AppendResult::kDiskFull;
+    }
     errno = error;  // what the write met, not what the undo did
     wxLogSysError(_("can't write to file descriptor %d"), fd);
   }
   CloseReported(fd);
-  return whole ? length : 0;
+  return whole ? AppendResult::kWritten : AppendResult::kFailed;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {

@@ -19,9 +19,42 @@ void CloseReported(HANDLE file) {
   if (!CloseHandle(file)) wxLogSysError(_("can't close file descriptor %d"), Number(file));
 }
 
+// Another program holding the log (a spreadsheet opens a text file denying
+// writes to others, or locks a range of it) or a full disk passes: the line
+// can be written later.
+AppendResult Kind(DWORD error) {
+  switch (error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return AppendResult::kHeld;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return AppendResult::kDiskFull;
+    default: return AppendResult::kFailed;
+  }
+}
+
+// Shortens the file at `path` by `written` bytes: the append handle may
+// only add to the file, so one that may shorten it is opened for that.
+void CutOff(const FixedPath& fixed, std::size_t written) {
+  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool cut = false;
+  if (file != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= static_cast<LONGLONG>(written)) {
+      FILE_END_OF_FILE_INFO end{};
+      end.EndOfFile.QuadPart = size.QuadPart - static_cast<LONGLONG>(written);
+      cut = SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) != FALSE;
+    }
+  }
+  if (!cut) wxLogSysError(_("can't truncate file '%s'"), fixed.text);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+}
+
 }  // namespace
 
-std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::size_t length) {
+AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std::size_t length,
+                                  bool report_passing) {
   // FILE_APPEND_DATA alone: every write lands at the end, whoever else
   // appends; OPEN_ALWAYS creates a missing file and never truncates one.
   // Others may read, write and replace the file meanwhile.
@@ -29,8 +62,11 @@ std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::si
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (!report_passing && Kind(error) != AppendResult::kFailed) return Kind(error);
+    SetLastError(error);
     wxLogSysError(_("can't open file '%s'"), fixed.text);
-    return 0;
+    return AppendResult::kFailed;
   }
   std::size_t written = 0;
   bool whole = true;
@@ -44,23 +80,17 @@ std::size_t IOFile::AppendText(const char* text, const FixedPath& fixed, std::si
   }
   if (!whole) {
     const DWORD error = GetLastError();
-    if (written > 0) {
-      // Cut the fragment off again: the end of the file is the end of what
-      // this call wrote.
-      LARGE_INTEGER size{};
-      if (GetFileSizeEx(file, &size) && size.QuadPart >= static_cast<LONGLONG>(written)) {
-        FILE_END_OF_FILE_INFO end{};
-        end.EndOfFile.QuadPart = size.QuadPart - static_cast<LONGLONG>(written);
-        if (!SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end)) {
-          wxLogSysError(_("can't truncate file '%s'"), fixed.text);
-        }
-      }
-    }
+    CloseReported(file);
+    // Cut the fragment off again: the end of the file is the end of what
+    // this call wrote.
+    if (written > 0) CutOff(fixed, written);
+    if (!report_passing && Kind(error) != AppendResult::kFailed) return Kind(error);
     SetLastError(error);
     wxLogSysError(_("can't write to file descriptor %d"), Number(file));
+    return AppendResult::kFailed;
   }
   CloseReported(file);
-  return whole ? length : 0;
+  return AppendResult::kWritten;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
