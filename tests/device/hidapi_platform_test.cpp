@@ -20,6 +20,7 @@
 #include "emulated_hidraw.h"
 #include "hidraw_player.h"
 #include "report_frame.h"
+#include "write_until_given_up.h"
 
 namespace kolvane {
 namespace {
@@ -237,17 +238,10 @@ TEST_F(HidapiPlatformTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBoundW
   const DeviceHandleId hung = platform.OpenDevice("/dev/hidraw0");
   ASSERT_NE(hung, kNoDeviceHandle);
   const Report read = Command(kCommandRead);
-  int taken = 0;
-  bool given_up = false;
-  while (!given_up && taken < 5000) {
-    const auto start = Clock::now();
-    given_up = platform.WriteReport(hung, read) < 0;
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    ASSERT_LT(took.count(), kReplyTimeoutMs + 250) << "write " << taken;
-    if (!given_up) ++taken;
-  }
-  ASSERT_TRUE(given_up);
-  EXPECT_GT(taken, 10) << "the node's buffer takes reports until it is full";
+  const testing::WritesToAHungDevice writes =
+      testing::WriteUntilGivenUp(platform, hung, read, kReplyTimeoutMs + 250);
+  ASSERT_TRUE(writes.given_up);
+  EXPECT_GT(writes.taken, 10) << "the node's buffer takes reports until it is full";
 
   // Lost: every call fails at once, and closing it does not wait.
   Report reply{};

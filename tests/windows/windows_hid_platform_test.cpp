@@ -17,6 +17,7 @@
 
 #include "device_link.h"
 #include "report_frame.h"
+#include "write_until_given_up.h"
 
 namespace kolvane {
 namespace {
@@ -157,17 +158,10 @@ TEST_F(WindowsHidPlatformTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBo
   ASSERT_NE(hung, kNoDeviceHandle);
   ASSERT_GT(platform_.WriteReport(hung, Command('H')), 0);
   const Report read = Command(kCommandRead);
-  int taken = 0;
-  bool given_up = false;
-  while (!given_up && taken < 5000) {
-    const auto start = Clock::now();
-    given_up = platform_.WriteReport(hung, read) < 0;
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    ASSERT_LT(took.count(), kReplyTimeoutMs + kCancelTimeoutMs + 250) << "write " << taken;
-    if (!given_up) ++taken;
-  }
-  ASSERT_TRUE(given_up);
-  EXPECT_GT(taken, 10) << "the node's buffer takes reports until it is full";
+  const testing::WritesToAHungDevice writes =
+      testing::WriteUntilGivenUp(platform_, hung, read, kReplyTimeoutMs + kCancelTimeoutMs + 250);
+  ASSERT_TRUE(writes.given_up);
+  EXPECT_GT(writes.taken, 10) << "the node's buffer takes reports until it is full";
 
   // Lost, or the cancelled write ended: either way nothing waits for good.
   Report reply{};
