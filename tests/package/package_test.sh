@@ -75,15 +75,20 @@ if ! { cmake -S "$source_dir" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release \
        && cmake --build "$scratch/build" -j"$(nproc)"; } >"$out/build.log" 2>&1; then
   tail -n 30 "$out/build.log" >&2; fail "the package build"; finish; exit 1
 fi
-cpack --config "$scratch/build/CPackConfig.cmake" -B "$out" >/dev/null || { fail "cpack"; finish; exit 1; }
-debs=("$out"/kolvane_*_amd64.deb "$out"/kolvane-demo_*_amd64.deb)
-for deb in "${debs[@]}"; do
+# lintian judges the packages as they ship, made from the build under test
+# (making them installs nothing); the scratch ones, whose data folders are
+# the test's own, are the ones installed.
+cpack --config "$build/CPackConfig.cmake" -B "$out/shipped" >/dev/null || { fail "cpack"; finish; exit 1; }
+shipped=("$out"/shipped/kolvane_*_amd64.deb "$out"/shipped/kolvane-demo_*_amd64.deb)
+for deb in "${shipped[@]}"; do
   [ -f "$deb" ] && pass "$(basename "$deb"), $(stat -c %s "$deb") bytes" || fail "no $deb"
 done
-findings=$(lintian "${debs[@]}" 2>/dev/null | grep -E '^[EW]: ')
+findings=$(lintian "${shipped[@]}" 2>/dev/null | grep -E '^[EW]: ')
 [ -z "$findings" ] && pass "lintian: no error, no warning" || fail "lintian: $findings"
-dpkg-deb -f "${debs[0]}" Depends | grep -q 'libwxgtk3.2' && dpkg-deb -f "${debs[0]}" Depends | grep -q 'xdg-utils' \
-  && pass "Depends computed from the linked libraries, plus xdg-utils" || fail "Depends: $(dpkg-deb -f "${debs[0]}" Depends)"
+dpkg-deb -f "${shipped[0]}" Depends | grep -q 'libwxgtk3.2' && dpkg-deb -f "${shipped[0]}" Depends | grep -q 'xdg-utils' \
+  && pass "Depends computed from the linked libraries, plus xdg-utils" || fail "Depends: $(dpkg-deb -f "${shipped[0]}" Depends)"
+cpack --config "$scratch/build/CPackConfig.cmake" -B "$out" >/dev/null || { fail "cpack"; finish; exit 1; }
+debs=("$out"/kolvane_*_amd64.deb "$out"/kolvane-demo_*_amd64.deb)
 
 apt_quiet install "${debs[@]}" && pass "apt-get install of both packages" || { fail "apt-get install"; finish; exit 1; }
 for f in /usr/bin/USBKolvaneSupply /usr/bin/KolvaneExcel /usr/bin/USBKolvaneSupply-demo /usr/bin/KolvaneExcel-demo \
