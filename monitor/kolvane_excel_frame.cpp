@@ -115,9 +115,8 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id) {
   FileMenu->Append(ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application");
   HelpMenu->Append(ID_MENU_HELP, "Help\tF1", "Open the help file");
 
-  engine().ResetLastCommandLetters();
   read_timer_.Stop();
-  ProcessDeviceLink().UsbFindDevices();
+  FindDevicesAgain();
 }
 
 KolvaneExcelFrame::~KolvaneExcelFrame() = default;

@@ -216,9 +216,8 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
   FileMenu->AppendSeparator();
   FileMenu->Append(ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application");
 
-  engine().ResetLastCommandLetters();
   read_timer_.Stop();
-  ProcessDeviceLink().UsbFindDevices();
+  FindDevicesAgain();
 }
 
 USBKolvaneSupplyFrame::~USBKolvaneSupplyFrame() = default;
@@ -238,6 +237,15 @@ void USBKolvaneSupplyFrame::SetSetPointText(int channel, const wxString& text) {
 
 bool USBKolvaneSupplyFrame::IsPositiveSelected(int channel) {
   return (channel == 0 ? RadioButton2 : RadioButton4)->GetValue();
+}
+
+void USBKolvaneSupplyFrame::UsbSetFromPanel() {
+  auto set_points = std::make_shared<SetPointSnapshot>(*this, bridge());
+  Queue([set_points](ChannelEngine& engine) { engine.UsbSetFromPanel(*set_points); });
+}
+
+void USBKolvaneSupplyFrame::ShowSetPoint(int channel, const wxString& text) {
+  (channel == 0 ? TextCtrl1 : TextCtrl4)->SetValue(text);
 }
 
 void USBKolvaneSupplyFrame::OnSetHvButton(wxCommandEvent&) { UsbSetFromPanel(); }

@@ -21,7 +21,9 @@ class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
   explicit USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID id = wxID_ANY);
   ~USBKolvaneSupplyFrame() override;
 
-  void UsbSetFromPanel() { engine().UsbSetFromPanel(*this); }
+  // The set-points and polarities as they are at the click, sent later on
+  // the supplies' thread.
+  void UsbSetFromPanel();
 
   // Allocated with wxNewId during static initialisation, in this order.
   static const long ID_TEXTCTRL1;
@@ -63,6 +65,8 @@ class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
   wxString GetSetPointText(int channel) override;
   void SetSetPointText(int channel, const wxString& text) override;
   bool IsPositiveSelected(int channel) override;
+  // A set-point entry as a Set rewrote it (a number over the limit).
+  void ShowSetPoint(int channel, const wxString& text) override;
 
   // Controls, in the order the program has always declared them; the two
   // timers and the output-file dialog are SupplyFrame's.

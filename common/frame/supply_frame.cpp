@@ -1,5 +1,8 @@
 #include "supply_frame.h"
 
+#include <wx/app.h>
+#include <wx/log.h>
+
 #include "data_paths.h"
 #include "frame_layout.h"
 #include "process_device_link.h"
@@ -7,9 +10,27 @@
 
 namespace kolvane {
 
-SupplyFrame::SupplyFrame() : engine_(ProcessDeviceLink(), *this) {}
+SupplyFrame::Core::Core(WindowSide* window) : bridge(window), engine(ProcessDeviceLink(), bridge) {}
+
+SupplyFrame::SupplyFrame() : core_(std::make_shared<Core>(this)) {}
 
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
+
+bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {
+  return worker_.Post([core = core_, operation = std::move(operation)] { operation(core->engine); });
+}
+
+bool SupplyFrame::SettleForTesting(std::chrono::milliseconds bound) {
+  const auto until = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !worker_.WaitIdle(left)) return false;
+    // What the operations showed, and what they logged from their thread.
+    wxTheApp->ProcessPendingEvents();
+    wxLog::FlushActive();
+    if (worker_.WaitIdle(std::chrono::milliseconds(0)) && !wxTheApp->HasPendingEvents()) return true;
+  }
+}
 
 void SupplyFrame::InstallStatusBar(long id, const wxString& name) {
   wxStatusBar* bar = new AccessibleStatusBar(this, id, 0, name);
@@ -63,32 +84,43 @@ void ShowText(wxTextCtrl* display, const wxString& text) {
 
 }  // namespace
 
-void SupplyFrame::SetCurrentDisplay(int channel, const wxString& text) {
-  ShowText(current_display_[channel], text);
-}
+void SupplyFrame::ShowCurrent(int channel, const wxString& text) { ShowText(current_display_[channel], text); }
 
-void SupplyFrame::SetVoltageDisplay(int channel, const wxString& text) {
-  ShowText(voltage_display_[channel], text);
-}
+void SupplyFrame::ShowVoltage(int channel, const wxString& text) { ShowText(voltage_display_[channel], text); }
 
-void SupplyFrame::ShowStatus(const wxString& text) {
+void SupplyFrame::ShowStatusText(const wxString& text) {
   if (GetStatusBar()) SetStatusText(text, 0);
 }
 
-void SupplyFrame::StartReadTimer(int period_ms) { read_timer_.Start(period_ms, wxTIMER_CONTINUOUS); }
+void SupplyFrame::StartReadTimerNow(int period_ms) {
+  if (!shut_down_) read_timer_.Start(period_ms, wxTIMER_CONTINUOUS);
+}
 
-void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
+void SupplyFrame::StopReadTimerNow() { read_timer_.Stop(); }
 
 void SupplyFrame::FindDevicesAgain() {
-  ProcessDeviceLink().UsbFindDevices();
-  engine_.ResetLastCommandLetters();
+  Queue([](ChannelEngine& engine) {
+    ProcessDeviceLink().UsbFindDevices();
+    engine.ResetLastCommandLetters();
+  });
 }
 
 void SupplyFrame::RunShutdownSequence() {
-  engine_.UsbStop();  // every channel is sent 'C' while its handle is open
+  if (shut_down_) return;
+  shut_down_ = true;
   settings_timer_.Stop();
   read_timer_.Stop();
-  ProcessDeviceLink().UsbCloseDevices();
+  // Ahead of everything still queued: every channel is sent 'C' while its
+  // handle is open, then the devices are closed. Quitting waits for that at
+  // most kShutdownBound, whatever a supply or a share does; an operation
+  // still running then is left behind with what it holds.
+  worker_.PostAlone([core = core_] {
+    core->engine.UsbStop();
+    ProcessDeviceLink().UsbCloseDevices();
+  });
+  worker_.WaitIdle(kShutdownBound);
+  worker_.Stop(std::chrono::milliseconds(0));
+  core_->bridge.Detach();
 }
 
 void SupplyFrame::OnQuit(wxCommandEvent&) {
@@ -107,8 +139,18 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
   start_program_({kTextEditorProgram, output_dialog_->GetPath()});
 }
 
-void SupplyFrame::OnReadTimer(wxTimerEvent&) { engine_.UsbRead(); }
+namespace {
+enum TickKind { kReadTick, kSettingsTick };
+}  // namespace
 
-void SupplyFrame::OnSettingsTimer(wxTimerEvent&) { engine_.PollSettings(); }
+void SupplyFrame::OnReadTimer(wxTimerEvent&) {
+  worker_.PostTick(kReadTick, [core = core_] { core->engine.UsbRead(); });
+}
+
+// The settings files are read on the supplies' thread too, and a change
+// acts there, in order with the other operations.
+void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
+  worker_.PostTick(kSettingsTick, [core = core_] { core->engine.PollSettings(); });
+}
 
 }  // namespace kolvane

@@ -4,29 +4,51 @@
 // (Quit/Exit, Help, Open Output File, the two timer ticks, Find USB Devices'
 // discovery) and the shutdown sequence. Each program's frame builds its own
 // layout, menus and event wiring and hands its displays over.
+//
+// The window's thread only draws and takes input: every operation on the
+// supplies (and the settings reads and log appends they make) runs on the
+// supplies' thread, in the order it was asked, and what it shows comes back
+// as events. A read tick that comes while the last one is still queued or
+// running is dropped; commands queue, up to kQueuedOperations.
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+
 #include "channel_engine.h"
 #include "channel_window.h"
 #include "outside_program.h"
+#include "serial_worker.h"
+#include "window_bridge.h"
 
 namespace kolvane {
 
-class SupplyFrame : public wxFrame, public ChannelWindow {
+// Commands waiting for the supplies' thread at most; one more is refused.
+constexpr std::size_t kQueuedOperations = 32;
+// How long quitting waits for the supplies to be sent 'C'.
+constexpr std::chrono::milliseconds kShutdownBound{1000};
+
+class SupplyFrame : public wxFrame, public WindowSide {
  public:
   // Runs the shutdown sequence, however the window was closed.
   ~SupplyFrame() override;
 
-  void UsbGo() { engine_.UsbGo(); }
-  void UsbStop() { engine_.UsbStop(); }
-  void UsbRead() { engine_.UsbRead(); }
-  void UsbSetFromSettings() { engine_.UsbSetFromSettings(); }
+  // The operations, queued for the supplies' thread.
+  void UsbGo() { Queue([](ChannelEngine& e) { e.UsbGo(); }); }
+  void UsbStop() { Queue([](ChannelEngine& e) { e.UsbStop(); }); }
+  void UsbRead() { Queue([](ChannelEngine& e) { e.UsbRead(); }); }
+  void UsbSetFromSettings() { Queue([](ChannelEngine& e) { e.UsbSetFromSettings(); }); }
 
-  ChannelEngine& engine() { return engine_; }
+  // The engine's state, for tests: read it only once the frame is settled.
+  ChannelEngine& engine() { return core_->engine; }
+  // Waits (at most `bound`) until the supplies' thread has nothing to do
+  // and what it showed is on the window; true if so. For tests.
+  bool SettleForTesting(std::chrono::milliseconds bound = std::chrono::seconds(5));
   wxTimer& read_timer() { return read_timer_; }
   wxTimer& settings_timer() { return settings_timer_; }
   // The output-file dialog once Open Output File has made it, else null.
@@ -43,6 +65,11 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
 
  protected:
   SupplyFrame();
+
+  // Queues `operation` on the supplies' thread; false when the queue is full.
+  bool Queue(std::function<void(ChannelEngine&)> operation);
+  // The bridge through which the engine reaches this window.
+  WindowBridge& bridge() { return core_->bridge; }
 
   // Discovery again; both last command letters back to 'C'. The go flag and
   // the read timer stay as they are.
@@ -74,13 +101,27 @@ class SupplyFrame : public wxFrame, public ChannelWindow {
   wxFileDialog* output_dialog_ = nullptr;
 
  private:
-  void SetCurrentDisplay(int channel, const wxString& text) override;
-  void SetVoltageDisplay(int channel, const wxString& text) override;
-  void ShowStatus(const wxString& text) override;
-  void StartReadTimer(int period_ms) override;
-  void StopReadTimer() override;
+  // What the supplies' thread shares with the window: the engine and the
+  // bridge it shows through. Held by every queued operation too, so that an
+  // operation that outlives the window (a supply that never answers, at
+  // exit) never touches freed memory.
+  struct Core {
+    explicit Core(WindowSide* window);
+    WindowBridge bridge;
+    ChannelEngine engine;
+  };
 
-  ChannelEngine engine_;
+  void ShowCurrent(int channel, const wxString& text) override;
+  void ShowVoltage(int channel, const wxString& text) override;
+  void ShowStatusText(const wxString& text) override;
+  void StartReadTimerNow(int period_ms) override;
+  void StopReadTimerNow() override;
+  void ShowSetPoint(int, const wxString&) override {}
+  void RunOnWindowThread(std::function<void()> call) override { CallAfter(std::move(call)); }
+
+  std::shared_ptr<Core> core_;
+  SerialWorker worker_{kQueuedOperations};
+  bool shut_down_ = false;
   wxTextCtrl* current_display_[2] = {};
   wxTextCtrl* voltage_display_[2] = {};
   ProgramStarter start_program_ = StartDetached;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
 #include <wx/menu.h>
 #include <wx/testing.h>
 #include <wx/radiobut.h>
@@ -6,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "frame_fixture.h"
+#include "gated_platform.h"
 #include "menu_expectations.h"
 #include "text_fit.h"
 #include "usb_kolvane_supply_frame.h"
@@ -210,6 +213,48 @@ TEST_F(PanelFrame, ErrorsShowInTheStatusBar) {
   bus_->Unplug(1);
   ClickButton(frame_, F::ID_BUTTON3);
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Error, no reply, command = G");
+}
+
+// Supplies that hold every report while their gate is closed, as a supply
+// whose firmware hung holds them.
+class PanelFrameOnHeldSupplies : public PanelFrame {
+ protected:
+  std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) override {
+    auto gated = std::make_unique<testing::GatedPlatform>(std::move(bus));
+    gate_ = gated.get();
+    return gated;
+  }
+  // Delivers a click or a tick as the toolkit would, without waiting for
+  // what it queued; gives how long the window's thread took.
+  template <typename Deliver>
+  std::chrono::milliseconds Timed(Deliver deliver) {
+    const auto start = std::chrono::steady_clock::now();
+    deliver();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+  testing::GatedPlatform* gate_ = nullptr;
+};
+
+TEST_F(PanelFrameOnHeldSupplies, TheWindowNeverWaitsTicksAreDroppedAndCommandsKeepTheirOrder) {
+  ClickButton(frame_, F::ID_BUTTON3);  // USB Go, answered
+  bus_->ClearSent();
+  gate_->Close();
+  std::chrono::milliseconds longest{0};
+  auto keep_longest = [&](std::chrono::milliseconds took) { longest = std::max(longest, took); };
+  keep_longest(Timed([&] { frame_->read_timer().Notify(); }));
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return gate_->Waiting() == 1; })) << "the read waits at the gate";
+  for (int i = 0; i < 5; ++i) keep_longest(Timed([&] { frame_->read_timer().Notify(); }));  // dropped
+  keep_longest(Timed([&] {
+    wxCommandEvent stop(wxEVT_COMMAND_BUTTON_CLICKED, F::ID_BUTTON4);
+    frame_->FindWindow(F::ID_BUTTON4)->GetEventHandler()->ProcessEvent(stop);
+  }));
+  keep_longest(Timed([&] { frame_->settings_timer().Notify(); }));
+  EXPECT_LT(longest.count(), 50) << "the window's thread waited";
+
+  gate_->Open();
+  ASSERT_TRUE(frame_->SettleForTesting());
+  EXPECT_EQ(Sent(), "0R 1R 0C 1C") << "one read of the six ticks, then the Stop";
+  EXPECT_FALSE(frame_->read_timer().IsRunning());
 }
 
 TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {

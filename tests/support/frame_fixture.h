@@ -16,6 +16,7 @@
 #include "gui_helpers.h"
 #include "process_device_link.h"
 #include "simulated_hid_platform.h"
+#include "supply_frame.h"
 #include "temp_folder.h"
 
 namespace kolvane::testing {
@@ -32,14 +33,19 @@ class FrameFixture : public ::testing::Test {
     bus_ = bus.get();
     supply_[0] = bus_->AddSupply(0, 1000);
     supply_[1] = bus_->AddSupply(1, 2000);
-    InstallProcessPlatform(std::move(bus));
+    InstallProcessPlatform(Wrap(std::move(bus)));
     frame_ = new Frame(nullptr, wxID_ANY);
     frame_->SetProgramStarter([this](const std::vector<wxString>& argv) {
       started_.push_back(argv);
       return true;
     });
     frame_->Show();
+    ASSERT_TRUE(frame_->SettleForTesting());  // the discovery it queued has run
   }
+
+  // The platform the frame gets: the bus itself, or what a test puts in
+  // front of it.
+  virtual std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) { return bus; }
 
   void TearDown() override {
     if (frame_) {
