@@ -11,9 +11,12 @@ struct ProcessDevices {
   std::unique_ptr<DeviceLink> link;
 };
 
+// Never destroyed: an operation left behind at exit (a supply that stopped
+// answering during the last Stop) may still be inside the link while the
+// process ends; the system closes what it holds.
 ProcessDevices& Devices() {
-  static ProcessDevices devices;
-  return devices;
+  static ProcessDevices* const devices = new ProcessDevices;
+  return *devices;
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ void SupplyFrame::RunShutdownSequence() {
     core->engine.UsbStop();
     ProcessDeviceLink().UsbCloseDevices();
   });
-  worker_.WaitIdle(kShutdownBound);
-  worker_.Stop(std::chrono::milliseconds(0));
+  const bool stopped = worker_.WaitIdle(kShutdownBound);
+  worker_.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   core_->bridge.Detach();
 }
 
