@@ -84,19 +84,23 @@ void ShowText(wxTextCtrl* display, const wxString& text) {
 
 }  // namespace
 
-void SupplyFrame::ShowCurrent(int channel, const wxString& text) { ShowText(current_display_[channel], text); }
+void SupplyFrame::SetCurrentDisplay(int channel, const wxString& text) {
+  ShowText(current_display_[channel], text);
+}
 
-void SupplyFrame::ShowVoltage(int channel, const wxString& text) { ShowText(voltage_display_[channel], text); }
+void SupplyFrame::SetVoltageDisplay(int channel, const wxString& text) {
+  ShowText(voltage_display_[channel], text);
+}
 
-void SupplyFrame::ShowStatusText(const wxString& text) {
+void SupplyFrame::ShowStatus(const wxString& text) {
   if (GetStatusBar()) SetStatusText(text, 0);
 }
 
-void SupplyFrame::StartReadTimerNow(int period_ms) {
+void SupplyFrame::StartReadTimer(int period_ms) {
   if (!shut_down_) read_timer_.Start(period_ms, wxTIMER_CONTINUOUS);
 }
 
-void SupplyFrame::StopReadTimerNow() { read_timer_.Stop(); }
+void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
 
 void SupplyFrame::FindDevicesAgain() {
   Queue([](ChannelEngine& engine) {

@@ -111,11 +111,12 @@ class SupplyFrame : public wxFrame, public WindowSide {
     ChannelEngine engine;
   };
 
-  void ShowCurrent(int channel, const wxString& text) override;
-  void ShowVoltage(int channel, const wxString& text) override;
-  void ShowStatusText(const wxString& text) override;
-  void StartReadTimerNow(int period_ms) override;
-  void StopReadTimerNow() override;
+  // What the engine shows, on the window's thread (through the bridge).
+  void SetCurrentDisplay(int channel, const wxString& text) override;
+  void SetVoltageDisplay(int channel, const wxString& text) override;
+  void ShowStatus(const wxString& text) override;
+  void StartReadTimer(int period_ms) override;
+  void StopReadTimer() override;
   void ShowSetPoint(int, const wxString&) override {}
   void RunOnWindowThread(std::function<void()> call) override { CallAfter(std::move(call)); }
 

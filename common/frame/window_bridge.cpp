@@ -19,23 +19,23 @@ void WindowBridge::Carry(std::function<void(WindowSide&)> call) {
 }
 
 void WindowBridge::SetCurrentDisplay(int channel, const wxString& text) {
-  Carry([channel, text](WindowSide& w) { w.ShowCurrent(channel, text); });
+  Carry([channel, text](WindowSide& w) { w.SetCurrentDisplay(channel, text); });
 }
 
 void WindowBridge::SetVoltageDisplay(int channel, const wxString& text) {
-  Carry([channel, text](WindowSide& w) { w.ShowVoltage(channel, text); });
+  Carry([channel, text](WindowSide& w) { w.SetVoltageDisplay(channel, text); });
 }
 
 void WindowBridge::ShowStatus(const wxString& text) {
-  Carry([text](WindowSide& w) { w.ShowStatusText(text); });
+  Carry([text](WindowSide& w) { w.ShowStatus(text); });
 }
 
 void WindowBridge::StartReadTimer(int period_ms) {
-  Carry([period_ms](WindowSide& w) { w.StartReadTimerNow(period_ms); });
+  Carry([period_ms](WindowSide& w) { w.StartReadTimer(period_ms); });
 }
 
 void WindowBridge::StopReadTimer() {
-  Carry([](WindowSide& w) { w.StopReadTimerNow(); });
+  Carry([](WindowSide& w) { w.StopReadTimer(); });
 }
 
 void WindowBridge::SetSetPointText(int channel, const wxString& text) {

@@ -12,15 +12,10 @@
 
 namespace kolvane {
 
-// What the window does with the calls, on its own thread.
-class WindowSide {
+// The window itself: its ChannelWindow calls are made on its own thread.
+class WindowSide : public ChannelWindow {
  public:
-  virtual ~WindowSide() = default;
-  virtual void ShowCurrent(int channel, const wxString& text) = 0;
-  virtual void ShowVoltage(int channel, const wxString& text) = 0;
-  virtual void ShowStatusText(const wxString& text) = 0;
-  virtual void StartReadTimerNow(int period_ms) = 0;
-  virtual void StopReadTimerNow() = 0;
+  // The panel's set-point entry, as a Set from the panel rewrites it.
   virtual void ShowSetPoint(int channel, const wxString& text) = 0;
   // Runs `call` on the window's thread, later.
   virtual void RunOnWindowThread(std::function<void()> call) = 0;
