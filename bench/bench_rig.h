@@ -11,6 +11,8 @@
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "device_link.h"
+#include "io_file.h"
+#include "measurement_logs.h"
 #include "simulated_hid_platform.h"
 
 namespace kolvane::bench {
@@ -54,7 +56,9 @@ class BenchRig {
   SimulatedHidPlatform bus_;
   DeviceLink link_{bus_};
   DiscardingWindow window_;
-  ChannelEngine engine_{link_, window_};
+  IOFile files_;
+  MeasurementLogs logs_{files_, window_};
+  ChannelEngine engine_{link_, window_, logs_, files_};
 };
 
 }  // namespace kolvane::bench

@@ -5,7 +5,6 @@
 
 #include "data_paths.h"
 #include "frame_layout.h"
-#include "process_device_link.h"
 #include "text_room.h"
 
 namespace kolvane {
@@ -66,7 +65,8 @@ wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxTextCt
 
 }  // namespace
 
-KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id) {
+KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramServices services)
+    : SupplyFrame(std::move(services)) {
   Create(parent, id, _("TORAN5200"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id");
   wxGridSizer* GridSizer1 = new wxGridSizer(0, 1, 0, 0);
   Panel1 = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,

@@ -16,7 +16,8 @@ namespace kolvane {
 
 class KolvaneExcelFrame : public SupplyFrame {
  public:
-  explicit KolvaneExcelFrame(wxWindow* parent, wxWindowID id = wxID_ANY);
+  // `services`: the supplies and the files it works with.
+  KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramServices services);
   ~KolvaneExcelFrame() override;
 
   // Allocated with wxNewId during static initialisation, in this order.

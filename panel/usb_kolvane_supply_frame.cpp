@@ -6,7 +6,6 @@
 
 #include "data_paths.h"
 #include "frame_layout.h"
-#include "process_device_link.h"
 #include "screen_reader.h"
 #include "text_room.h"
 
@@ -57,7 +56,8 @@ wxFont FontB() {
 
 }  // namespace
 
-USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID) {
+USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, ProgramServices services)
+    : SupplyFrame(std::move(services)) {
   // The window is always created with wxID_ANY.
   Create(parent, wxID_ANY, _("TORAN5200"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");

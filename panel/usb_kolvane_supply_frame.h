@@ -18,7 +18,8 @@ namespace kolvane {
 
 class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
  public:
-  explicit USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID id = wxID_ANY);
+  // `services`: the supplies and the files it works with.
+  USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID id, ProgramServices services);
   ~USBKolvaneSupplyFrame() override;
 
   // The set-points and polarities as they are at the click, sent later on

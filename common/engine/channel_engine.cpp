@@ -6,6 +6,7 @@
 #include "measurement_line.h"
 #include "panel_set_point.h"
 #include "report_frame.h"
+#include "waiting_log.h"
 
 namespace kolvane {
 namespace {
@@ -55,8 +56,7 @@ void ChannelEngine::ShowAndLog(int channel) {
   window_.SetCurrentDisplay(channel, wxString::FromAscii(number, FormatMilliamps(number, reading.current)));
   char line[kMeasurementLineCapacity];
   const std::size_t length = FormatMeasurementLine(line, reading.current, reading.voltage, reading.status);
-  const wxString news = logs_[channel].Append(LogFile(channel), line, length);
-  if (!news.empty()) window_.ShowStatus(news);
+  logs_.Append(channel, line, length);
 }
 
 void ChannelEngine::UsbGo() {

@@ -19,12 +19,14 @@
 
 #include <cstdint>
 
+#include <optional>
+
 #include "channel_window.h"
 #include "device_link.h"
-#include "process_files.h"
+#include "io_file.h"
+#include "measurement_logs.h"
 #include "report.h"
 #include "settings_record.h"
-#include "waiting_log.h"
 
 namespace kolvane {
 
@@ -37,9 +39,19 @@ wxString SettingsVoltageErrorText(std::uint16_t volts);
 // can make room for all of it.
 wxString WidestStatusText();
 
+// Both settings files as one tick read them; a channel whose read gave no
+// bytes has no record.
+struct SettingsReading {
+  std::optional<SettingsRecord> record[kChannelSlots];
+};
+SettingsReading ReadSettingsFiles(IOFile& files);
+
 class ChannelEngine {
  public:
-  ChannelEngine(DeviceLink& link, ChannelWindow& window) : link_(link), window_(window) {}
+  // `files` serves the settings reads of PollSettings; the readings' lines
+  // go to `logs`.
+  ChannelEngine(DeviceLink& link, ChannelWindow& window, MeasurementLogs& logs, IOFile& files)
+      : link_(link), window_(window), logs_(logs), files_(files) {}
 
   void UsbGo();
   void UsbStop();
@@ -49,7 +61,10 @@ class ChannelEngine {
 
   // One tick of the settings timer: reads both settings files and performs,
   // for each channel whose command letter changed, the operation it names.
-  void PollSettings();
+  void PollSettings() { ApplySettings(ReadSettingsFiles(files_)); }
+  // The second half of a tick, for files read elsewhere (on the files'
+  // thread): takes the records and performs what changed.
+  void ApplySettings(const SettingsReading& reading);
 
   // At start and after Find USB Devices: a file that holds 'C' does nothing.
   void ResetLastCommandLetters();
@@ -75,13 +90,13 @@ class ChannelEngine {
 
   DeviceLink& link_;
   ChannelWindow& window_;
+  MeasurementLogs& logs_;
+  IOFile& files_;
   bool go_flag_ = false;
   std::uint8_t last_command_[kChannelSlots] = {};
   SettingsRecord settings_[kChannelSlots] = {};
   Report report_[kChannelSlots] = {};
   Report reply_[kChannelSlots] = {};
-  // Each channel's log, keeping its lines while it cannot take them.
-  WaitingLog logs_[kChannelSlots] = {WaitingLog(LogFiles[0]), WaitingLog(LogFiles[1])};
 };
 
 }  // namespace kolvane

@@ -58,9 +58,13 @@ bool SerialWorker::Post(Task task) {
   return true;
 }
 
-bool SerialWorker::PostTick(int kind, Task task) {
+bool SerialWorker::PostTick(int kind, Task task) { return Queue(kind, std::move(task), true); }
+
+bool SerialWorker::PostCoalesced(int kind, Task task) { return Queue(kind, std::move(task), false); }
+
+bool SerialWorker::Queue(int kind, Task task, bool drop_while_running) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
-  if (shared_->stopping || (shared_->running && shared_->running_kind == kind)) return false;
+  if (shared_->stopping || (drop_while_running && shared_->running && shared_->running_kind == kind)) return false;
   for (const Shared::Entry& entry : shared_->queue) {
     if (entry.kind == kind) return false;
   }
@@ -96,7 +100,9 @@ bool SerialWorker::Stop(std::chrono::milliseconds bound) {
     shared_->stopping = true;
     dropped.swap(shared_->queue);
     shared_->changed.notify_all();
-    ended = shared_->changed.wait_for(lock, bound, [&] { return shared_->ended; });
+    if (std::this_thread::get_id() != thread_.get_id()) {
+      ended = shared_->changed.wait_for(lock, bound, [&] { return shared_->ended; });
+    }
   }
   if (ended) {
     thread_.join();

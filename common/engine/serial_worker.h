@@ -35,6 +35,9 @@ class SerialWorker {
   // Queues a tick of kind `kind` (0 or more), unless the last tick of that
   // kind is still queued or running.
   bool PostTick(int kind, Task task);
+  // Queues a task of kind `kind` unless one of that kind is still queued:
+  // one that is already running may have missed what this one is for.
+  bool PostCoalesced(int kind, Task task);
   // Drops every queued task and queues this one alone: it runs as soon as
   // the running task, if any, has ended.
   void PostAlone(Task task);
@@ -43,12 +46,14 @@ class SerialWorker {
   bool WaitIdle(std::chrono::milliseconds bound);
   // Takes no more tasks, drops the queued ones, and waits at most `bound`
   // for the running one; true when the thread has ended (it is joined),
-  // false when it was left behind.
+  // false when it was left behind. From a task of its own (the last owner
+  // let go there) the thread is left to end by itself.
   bool Stop(std::chrono::milliseconds bound);
 
  private:
   struct Shared;
   static void Run(const std::shared_ptr<Shared>& shared);
+  bool Queue(int kind, Task task, bool drop_while_running);
 
   std::shared_ptr<Shared> shared_;
   std::thread thread_;

@@ -4,7 +4,6 @@
 // and back.
 #include "channel_engine.h"
 #include "data_paths.h"
-#include "process_files.h"
 #include "report_frame.h"
 
 namespace kolvane {
@@ -19,20 +18,23 @@ void ChannelEngine::PerformLetter(std::uint8_t letter) {
   }
 }
 
-void ChannelEngine::PollSettings() {
-  // Both files on every tick, whatever the channel count. A read that gives
-  // no bytes (a missing or unreadable file, or one caught between being
-  // truncated and written again) is no command: the channel keeps its record
-  // and its last letter, so the same letter read afterwards is no change.
-  bool read[kChannelSlots] = {};
+SettingsReading ReadSettingsFiles(IOFile& files) {
+  // Both files on every tick, whatever the channel count.
+  SettingsReading reading;
+  for (int i = 0; i < kChannelSlots; ++i) reading.record[i] = files.ReadSettings(SettingsFile(i));
+  return reading;
+}
+
+void ChannelEngine::ApplySettings(const SettingsReading& reading) {
+  // A read that gave no bytes (a missing or unreadable file, or one caught
+  // between being truncated and written again) is no command: the channel
+  // keeps its record and its last letter, so the same letter read afterwards
+  // is no change.
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (std::optional<SettingsRecord> record = SettingsFiles[i].ReadSettings(SettingsFile(i))) {
-      settings_[i] = *record;
-      read[i] = true;
-    }
+    if (reading.record[i]) settings_[i] = *reading.record[i];
   }
   for (int i = 0; i < link_.ChannelCount(); ++i) {
-    if (!read[i]) continue;
+    if (!reading.record[i]) continue;
     const std::uint8_t letter = settings_[i].command;
     if (letter == last_command_[i]) continue;
     PerformLetter(letter);

@@ -44,7 +44,9 @@ class IOFile {
   // Empty when the read gave no bytes: the file is missing, unreadable, not a
   // regular file (a FIFO, a folder, a device: never waited on) or empty.
   std::optional<SettingsRecord> ReadSettings(const wxString& path);
-  std::optional<SettingsRecord> ReadSettings(const FixedPath& path);
+  // Virtual: tests put a read that blocks, as a stalled share does, in its
+  // place.
+  virtual std::optional<SettingsRecord> ReadSettings(const FixedPath& path);
 
  private:
   // The system's append. Failures are reported through wx's log, those that

@@ -64,6 +64,12 @@ wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t
   const bool was_waiting = !waiting_.empty();
   if (!was_waiting) {
     result_ = file_.TryAppendText(line, path, length);
+    if (result_ == AppendResult::kWritten && given_up_ > 0) {
+      // Lines were given up before they reached the log (CountGivenUp).
+      const wxString text = NewsText(FileName(path), State::kTaking, 1, 0, given_up_);
+      given_up_ = 0;
+      return text;
+    }
     if (result_ != AppendResult::kHeld && result_ != AppendResult::kDiskFull) return wxString();
   }
   waiting_.emplace_back(line, length);

@@ -35,6 +35,9 @@ class WaitingLog {
   wxString Append(const FixedPath& path, const char* line, std::size_t length);
 
   std::size_t waiting() const { return waiting_.size(); }
+  // Lines given up before they reached this log (they waited elsewhere past
+  // the bound): counted with the next news.
+  void CountGivenUp(std::size_t count) { given_up_ += count; }
 
   // The longest text Append gives (the most readings waiting, many given
   // up), so that a window can make room for it.

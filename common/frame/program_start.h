@@ -1,12 +1,12 @@
 #pragma once
-// The body of both applications' OnInit: image handlers, the program's HID
-// platform, then the main frame, its title marked when the supplies are
-// simulated, shown and made the top window.
+// The body of both applications' OnInit: image handlers, then the main
+// frame on the program's HID platform and the system's files, its title
+// marked when the supplies are simulated, shown and made the top window.
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "process_device_link.h"
 #include "program_platform.h"
+#include "program_services.h"
 #include "running_mark.h"
 
 namespace kolvane {
@@ -20,8 +20,7 @@ bool StartProgram(wxApp& app) {
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
   HoldRunningMark();
-  InstallProcessPlatform(MakeProgramPlatform());
-  Frame* frame = new Frame(nullptr, wxID_ANY);
+  Frame* frame = new Frame(nullptr, wxID_ANY, MakeProgramServices(MakeProgramPlatform()));
   frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));
   frame->Show();
   app.SetTopWindow(frame);

@@ -3,32 +3,68 @@
 #include <wx/app.h>
 #include <wx/log.h>
 
+#include <algorithm>
+
 #include "data_paths.h"
 #include "frame_layout.h"
-#include "process_device_link.h"
 #include "screen_reader.h"
 
 namespace kolvane {
+namespace {
 
-SupplyFrame::Core::Core(WindowSide* window) : bridge(window), engine(ProcessDeviceLink(), bridge) {}
+// The kinds of tick each thread drops while the last of its kind is pending.
+enum SuppliesTick { kReadTick, kApplySettingsTick };
+enum FilesTick { kSettingsReadTick, kFlushLogsTick };
 
-SupplyFrame::SupplyFrame() : core_(std::make_shared<Core>(this)) {}
+std::chrono::milliseconds Left(std::chrono::steady_clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+}  // namespace
+
+SupplyFrame::Core::Core(WindowSide* window, ProgramServices given)
+    : services(std::move(given)),
+      bridge(window),
+      logs(*services.files, bridge),
+      engine(services.supplies->link, bridge, logs, *services.files),
+      supplies_thread(std::make_shared<SerialWorker>(kQueuedOperations)),
+      files_thread(std::make_shared<SerialWorker>(kQueuedOperations)) {}
+
+SupplyFrame::SupplyFrame(ProgramServices services)
+    : core_(std::make_shared<Core>(this, std::move(services))) {
+  // A line queued on the supplies' thread is appended on the files' thread.
+  core_->logs.SetFlushRequest([weak = std::weak_ptr<Core>(core_)] {
+    if (std::shared_ptr<Core> core = weak.lock()) {
+      core->files_thread->PostCoalesced(kFlushLogsTick, [core] { core->logs.Flush(); });
+    }
+  });
+}
 
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
 
 bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {
-  return worker_.Post([core = core_, operation = std::move(operation)] { operation(core->engine); });
+  return core_->supplies_thread->Post([core = core_, operation = std::move(operation)] { operation(core->engine); });
+}
+
+bool SupplyFrame::Idle() {
+  return core_->supplies_thread->WaitIdle(std::chrono::milliseconds(0)) &&
+         core_->files_thread->WaitIdle(std::chrono::milliseconds(0));
 }
 
 bool SupplyFrame::SettleForTesting(std::chrono::milliseconds bound) {
   const auto until = std::chrono::steady_clock::now() + bound;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0 || !worker_.WaitIdle(left)) return false;
-    // What the operations showed, and what they logged from their thread.
+    // The supplies hand lines to the files' thread and the files hand
+    // readings to the supplies' thread: both idle at once, or again.
+    if (!core_->supplies_thread->WaitIdle(Left(until)) || !core_->files_thread->WaitIdle(Left(until))) {
+      return false;
+    }
+    // What the operations showed, and what they logged from their threads.
     wxTheApp->ProcessPendingEvents();
     wxLog::FlushActive();
-    if (worker_.WaitIdle(std::chrono::milliseconds(0)) && !wxTheApp->HasPendingEvents()) return true;
+    if (Idle() && !wxTheApp->HasPendingEvents()) return true;
+    if (Left(until).count() == 0) return false;
   }
 }
 
@@ -103,9 +139,9 @@ void SupplyFrame::StartReadTimer(int period_ms) {
 void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
 
 void SupplyFrame::FindDevicesAgain() {
-  Queue([](ChannelEngine& engine) {
-    ProcessDeviceLink().UsbFindDevices();
-    engine.ResetLastCommandLetters();
+  core_->supplies_thread->Post([core = core_] {
+    core->services.supplies->link.UsbFindDevices();
+    core->engine.ResetLastCommandLetters();
   });
 }
 
@@ -115,15 +151,22 @@ void SupplyFrame::RunShutdownSequence() {
   settings_timer_.Stop();
   read_timer_.Stop();
   // Ahead of everything still queued: every channel is sent 'C' while its
-  // handle is open, then the devices are closed. Quitting waits for that at
-  // most kShutdownBound, whatever a supply or a share does; an operation
-  // still running then is left behind with what it holds.
-  worker_.PostAlone([core = core_] {
+  // handle is open, then the devices are closed. Then the lines still
+  // queued go into the logs. Quitting waits for both at most kShutdownBound
+  // in all, whatever a supply or a share does; a task still running then is
+  // left behind with what it holds.
+  const auto until = std::chrono::steady_clock::now() + kShutdownBound;
+  SerialWorker& supplies = *core_->supplies_thread;
+  SerialWorker& files = *core_->files_thread;
+  supplies.PostAlone([core = core_] {
     core->engine.UsbStop();
-    ProcessDeviceLink().UsbCloseDevices();
+    core->services.supplies->link.UsbCloseDevices();
   });
-  const bool stopped = worker_.WaitIdle(kShutdownBound);
-  worker_.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  const bool stopped = supplies.WaitIdle(Left(until));
+  supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  files.PostAlone([core = core_] { core->logs.Flush(); });
+  const bool flushed = files.WaitIdle(Left(until));
+  files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   core_->bridge.Detach();
 }
 
@@ -143,18 +186,18 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
   start_program_({kTextEditorProgram, output_dialog_->GetPath()});
 }
 
-namespace {
-enum TickKind { kReadTick, kSettingsTick };
-}  // namespace
-
 void SupplyFrame::OnReadTimer(wxTimerEvent&) {
-  worker_.PostTick(kReadTick, [core = core_] { core->engine.UsbRead(); });
+  core_->supplies_thread->PostTick(kReadTick, [core = core_] { core->engine.UsbRead(); });
 }
 
-// The settings files are read on the supplies' thread too, and a change
-// acts there, in order with the other operations.
+// The settings files are read on the files' thread; a changed letter acts
+// on the supplies' thread, in order with the other operations.
 void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
-  worker_.PostTick(kSettingsTick, [core = core_] { core->engine.PollSettings(); });
+  core_->files_thread->PostTick(kSettingsReadTick, [core = core_] {
+    SettingsReading reading = ReadSettingsFiles(*core->services.files);
+    core->supplies_thread->PostTick(kApplySettingsTick,
+                                    [core, reading] { core->engine.ApplySettings(reading); });
+  });
 }
 
 }  // namespace kolvane

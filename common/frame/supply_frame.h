@@ -5,10 +5,15 @@
 // discovery) and the shutdown sequence. Each program's frame builds its own
 // layout, menus and event wiring and hands its displays over.
 //
-// The window's thread only draws and takes input: every operation on the
-// supplies (and the settings reads and log appends they make) runs on the
-// supplies' thread, in the order it was asked, and what it shows comes back
-// as events. A read tick that comes while the last one is still queued or
+// The window's thread only draws and takes input. Every operation on the
+// supplies runs on the supplies' thread, in the order it was asked; the
+// settings reads and the log appends run on the files' thread, so that a
+// stalled share never holds a Stop and a silent supply never holds a
+// settings read. A settings reading goes from the files' thread to the
+// supplies' thread, where a changed letter acts in order with the other
+// operations; a reading's line goes back to the files' thread. What the
+// operations show comes back to the window as events. A tick (read or
+// settings) that comes while the last one of its kind is still queued or
 // running is dropped; commands queue, up to kQueuedOperations.
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -22,7 +27,9 @@
 
 #include "channel_engine.h"
 #include "channel_window.h"
+#include "measurement_logs.h"
 #include "outside_program.h"
+#include "program_services.h"
 #include "serial_worker.h"
 #include "window_bridge.h"
 
@@ -46,8 +53,9 @@ class SupplyFrame : public wxFrame, public WindowSide {
 
   // The engine's state, for tests: read it only once the frame is settled.
   ChannelEngine& engine() { return core_->engine; }
-  // Waits (at most `bound`) until the supplies' thread has nothing to do
-  // and what it showed is on the window; true if so. For tests.
+  // Waits (at most `bound`) until the supplies' and the files' threads have
+  // nothing to do and what they showed is on the window; true if so. For
+  // tests.
   bool SettleForTesting(std::chrono::milliseconds bound = std::chrono::seconds(5));
   wxTimer& read_timer() { return read_timer_; }
   wxTimer& settings_timer() { return settings_timer_; }
@@ -64,7 +72,7 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void OnSettingsTimer(wxTimerEvent& event);
 
  protected:
-  SupplyFrame();
+  explicit SupplyFrame(ProgramServices services);
 
   // Queues `operation` on the supplies' thread; false when the queue is full.
   bool Queue(std::function<void(ChannelEngine&)> operation);
@@ -101,15 +109,22 @@ class SupplyFrame : public wxFrame, public WindowSide {
   wxFileDialog* output_dialog_ = nullptr;
 
  private:
-  // What the supplies' thread shares with the window: the engine and the
-  // bridge it shows through. Held by every queued operation too, so that an
-  // operation that outlives the window (a supply that never answers, at
-  // exit) never touches freed memory.
+  // What the two threads share with the window: the services, the bridge
+  // the engine shows through, the logs, the engine and the threads
+  // themselves. Held by every queued task too, so that a task that outlives
+  // the window (a supply or a share that never answers, at exit) never
+  // touches freed memory.
   struct Core {
-    explicit Core(WindowSide* window);
+    Core(WindowSide* window, ProgramServices services);
+    ProgramServices services;
     WindowBridge bridge;
+    MeasurementLogs logs;
     ChannelEngine engine;
+    std::shared_ptr<SerialWorker> supplies_thread;
+    std::shared_ptr<SerialWorker> files_thread;
   };
+  // Both threads idle at once.
+  bool Idle();
 
   // What the engine shows, on the window's thread (through the bridge).
   void SetCurrentDisplay(int channel, const wxString& text) override;
@@ -121,7 +136,6 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void RunOnWindowThread(std::function<void()> call) override { CallAfter(std::move(call)); }
 
   std::shared_ptr<Core> core_;
-  SerialWorker worker_{kQueuedOperations};
   bool shut_down_ = false;
   wxTextCtrl* current_display_[2] = {};
   wxTextCtrl* voltage_display_[2] = {};

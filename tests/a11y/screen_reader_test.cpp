@@ -36,6 +36,7 @@ class ScreenReader : public testing::FrameFixture<Frame> {
     this->supply_[1]->SetAnswer(SimulatedSupply::Answer::kWrongLetter);
     this->supply_[1]->SetWrongLetter(0xC8);
     this->frame_->UsbRead();
+    ASSERT_TRUE(this->frame_->SettleForTesting());
     const std::string heard = ReadOverAccessibilityBus();
     for (const std::string& line : lines) {
       EXPECT_NE(heard.find(line + "\n"), std::string::npos) << line << "\nheard:\n" << heard;

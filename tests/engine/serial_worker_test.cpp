@@ -87,6 +87,43 @@ TEST(SerialWorker, ATickIsDroppedWhileTheLastOneStillRuns) {
   EXPECT_EQ(trace.Read(), "rr");
 }
 
+// A flush of the logs asked for while one runs is taken: the running one
+// may have missed the line that asked.
+TEST(SerialWorker, ACoalescedTaskIsDroppedOnlyWhileOneOfItsKindIsQueued) {
+  SerialWorker worker(4);
+  Gate gate;
+  Trace trace;
+  ASSERT_TRUE(worker.PostCoalesced(2, [&] {
+    gate.Wait();
+    trace.Add("f");
+  }));
+  gate.WaitEntered();
+  EXPECT_TRUE(worker.PostCoalesced(2, [&] { trace.Add("F"); })) << "one runs, none is queued";
+  EXPECT_FALSE(worker.PostCoalesced(2, [&] { trace.Add("X"); })) << "one is queued";
+  gate.Open();
+  ASSERT_TRUE(worker.WaitIdle(5s));
+  EXPECT_EQ(trace.Read(), "fF");
+}
+
+// The last owner may let go inside one of the worker's own tasks (a window
+// gone while a supply held its last operation): the thread ends by itself.
+TEST(SerialWorker, ReleasedFromItsOwnTaskItEndsByItself) {
+  auto worker = std::make_shared<SerialWorker>(4);
+  Gate gate;
+  std::atomic<bool> released{false};
+  ASSERT_TRUE(worker->Post([&gate, &released, held = worker]() mutable {
+    gate.Wait();
+    held.reset();  // the last owner: the worker is destroyed here, on its own thread
+    released = true;
+  }));
+  gate.WaitEntered();
+  worker.reset();
+  gate.Open();
+  const auto until = std::chrono::steady_clock::now() + 5s;
+  while (!released && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(released);
+}
+
 TEST(SerialWorker, StopGoesAheadOfWhatIsQueuedAndTheEndNeverWaitsPastItsBound) {
   auto worker = std::make_unique<SerialWorker>(8);
   auto gate = std::make_shared<Gate>();

@@ -125,7 +125,7 @@ TEST_F(MonitorFrame, FindUsbDevicesWithNoSupplySetsTheGoFlagAndSendsNothing) {
   bus_->Unplug(0);
   bus_->Unplug(1);
   ChooseMenuItem(frame_, F::ID_MENU_FIND_DEVICES);
-  EXPECT_EQ(ProcessDeviceLink().ChannelCount(), 0);
+  EXPECT_EQ(supplies_->link.ChannelCount(), 0);
   EXPECT_TRUE(frame_->engine().go_flag());
   EXPECT_FALSE(frame_->read_timer().IsRunning());
   EXPECT_EQ(Sent(), "");

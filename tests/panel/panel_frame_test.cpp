@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "frame_fixture.h"
+#include "gated_files.h"
 #include "gated_platform.h"
 #include "menu_expectations.h"
 #include "text_fit.h"
@@ -160,7 +161,7 @@ TEST_F(PanelFrame, StartsIdleWithOneEmptyStatusFieldAndNothingSent) {
   EXPECT_FALSE(frame_->engine().go_flag());
   EXPECT_EQ(frame_->engine().last_command(0), 'C');
   EXPECT_EQ(frame_->engine().last_command(1), 'C');
-  EXPECT_EQ(ProcessDeviceLink().ChannelCount(), 2);
+  EXPECT_EQ(supplies_->link.ChannelCount(), 2);
   Tick(frame_->settings_timer());  // files hold 'C'
   EXPECT_EQ(Sent(), "");
 }
@@ -216,45 +217,122 @@ TEST_F(PanelFrame, ErrorsShowInTheStatusBar) {
 }
 
 // Supplies that hold every report while their gate is closed, as a supply
-// whose firmware hung holds them.
-class PanelFrameOnHeldSupplies : public PanelFrame {
+// whose firmware hung holds them, and files whose settings reads wait at a
+// gate of their own, as a read from a share that stalls does.
+class PanelFrameOnStalls : public PanelFrame {
  protected:
   std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) override {
     auto gated = std::make_unique<testing::GatedPlatform>(std::move(bus));
     gate_ = gated.get();
     return gated;
   }
+  std::shared_ptr<IOFile> Files() override {
+    files_ = std::make_shared<testing::GatedFiles>();
+    return files_;
+  }
   // Delivers a click or a tick as the toolkit would, without waiting for
-  // what it queued; gives how long the window's thread took.
+  // what it queued; keeps the longest time the window's thread took.
   template <typename Deliver>
-  std::chrono::milliseconds Timed(Deliver deliver) {
+  void Timed(Deliver deliver) {
     const auto start = std::chrono::steady_clock::now();
     deliver();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start));
+  }
+  void Press(long id) {
+    Timed([&] {
+      wxCommandEvent click(wxEVT_COMMAND_BUTTON_CLICKED, static_cast<int>(id));
+      frame_->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+    });
+  }
+  void TearDown() override {
+    gate_->Open();  // what was left behind ends
+    files_->settings_gate.Open();
+    PanelFrame::TearDown();
   }
   testing::GatedPlatform* gate_ = nullptr;
+  std::shared_ptr<testing::GatedFiles> files_;
+  std::chrono::milliseconds longest_{0};
 };
 
-TEST_F(PanelFrameOnHeldSupplies, TheWindowNeverWaitsTicksAreDroppedAndCommandsKeepTheirOrder) {
+TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksAreDroppedAndCommandsKeepTheirOrder) {
   ClickButton(frame_, F::ID_BUTTON3);  // USB Go, answered
   bus_->ClearSent();
   gate_->Close();
-  std::chrono::milliseconds longest{0};
-  auto keep_longest = [&](std::chrono::milliseconds took) { longest = std::max(longest, took); };
-  keep_longest(Timed([&] { frame_->read_timer().Notify(); }));
+  Timed([&] { frame_->read_timer().Notify(); });
   ASSERT_TRUE(testing::RunEventsUntil([&] { return gate_->Waiting() == 1; })) << "the read waits at the gate";
-  for (int i = 0; i < 5; ++i) keep_longest(Timed([&] { frame_->read_timer().Notify(); }));  // dropped
-  keep_longest(Timed([&] {
-    wxCommandEvent stop(wxEVT_COMMAND_BUTTON_CLICKED, F::ID_BUTTON4);
-    frame_->FindWindow(F::ID_BUTTON4)->GetEventHandler()->ProcessEvent(stop);
-  }));
-  keep_longest(Timed([&] { frame_->settings_timer().Notify(); }));
-  EXPECT_LT(longest.count(), 50) << "the window's thread waited";
+  for (int i = 0; i < 5; ++i) Timed([&] { frame_->read_timer().Notify(); });  // dropped
+  Press(F::ID_BUTTON4);
+  Timed([&] { frame_->settings_timer().Notify(); });
+  EXPECT_LT(longest_.count(), 50) << "the window's thread waited";
 
   gate_->Open();
   ASSERT_TRUE(frame_->SettleForTesting());
   EXPECT_EQ(Sent(), "0R 1R 0C 1C") << "one read of the six ticks, then the Stop";
   EXPECT_FALSE(frame_->read_timer().IsRunning());
+}
+
+// A settings read that stalls holds neither the window nor the supplies:
+// a read and a Stop reach both supplies meanwhile, and the reading's lines
+// wait for the files' thread, then go into the logs in order.
+TEST_F(PanelFrameOnStalls, AStalledSettingsReadHoldsNeitherTheWindowNorTheSupplies) {
+  ClickButton(frame_, F::ID_BUTTON3);  // USB Go, answered
+  bus_->ClearSent();
+  files_->settings_gate.Close();
+  Timed([&] { frame_->settings_timer().Notify(); });
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return files_->settings_gate.Waiting() == 1; }));
+  Timed([&] { frame_->settings_timer().Notify(); });  // dropped: the last read still waits
+  Timed([&] { frame_->read_timer().Notify(); });
+  Press(F::ID_BUTTON4);  // USB Stop
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return !frame_->read_timer().IsRunning(); }))
+      << "the Stop reached the supplies while the settings read stalled";
+  EXPECT_EQ(Log(0), "") << "the line waits behind the read";
+  EXPECT_LT(longest_.count(), 50) << "the window's thread waited";
+
+  files_->settings_gate.Open();
+  ASSERT_TRUE(frame_->SettleForTesting());
+  EXPECT_EQ(Sent(), "0R 1R 0C 1C");
+  for (int channel : {0, 1}) {
+    const std::string log = Log(channel);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  }
+}
+
+// A log another program holds: its lines wait, the status bar says so once
+// it is held and once it takes them again, and no error is shown.
+TEST_F(PanelFrameOnStalls, LinesOfAHeldLogWaitAndGoInInOrderOnceItIsReleased) {
+  ClickButton(frame_, F::ID_BUTTON3);
+  files_->logs_held = true;
+  for (int i = 0; i < 3; ++i) Tick(frame_->read_timer());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Output_2.txt is held by another program; 3 readings waiting");
+  EXPECT_EQ(Log(0), "");
+  files_->logs_held = false;
+  Tick(frame_->read_timer());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Output_2.txt takes readings again; 4 appended");
+  for (int channel : {0, 1}) {
+    const std::string log = Log(channel);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4) << log;
+  }
+  EXPECT_TRUE(log_.Errors().empty());
+}
+
+// Quitting while a supply and a share both hold their threads for good: the
+// window goes within the bound whatever they do.
+TEST_F(PanelFrameOnStalls, QuitEndsWithinItsBoundWhateverASupplyAndAShareDo) {
+  ClickButton(frame_, F::ID_BUTTON3);
+  gate_->Close();
+  files_->settings_gate.Close();
+  Timed([&] { frame_->read_timer().Notify(); });
+  Timed([&] { frame_->settings_timer().Notify(); });
+  ASSERT_TRUE(testing::RunEventsUntil(
+      [&] { return gate_->Waiting() == 1 && files_->settings_gate.Waiting() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  wxCommandEvent quit(wxEVT_COMMAND_MENU_SELECTED, static_cast<int>(F::ID_MENU_QUIT));
+  frame_->GetEventHandler()->ProcessEvent(quit);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(1300)) << "quitting waits for the supplies at most a second";
+  EXPECT_GE(took, std::chrono::milliseconds(900)) << "quitting gave the Stop its second";
+  ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
 }
 
 TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {

@@ -12,6 +12,8 @@
 #include "data_paths.h"
 #include "device_link.h"
 #include "fake_channel_window.h"
+#include "io_file.h"
+#include "measurement_logs.h"
 #include "simulated_hid_platform.h"
 #include "temp_folder.h"
 
@@ -78,7 +80,9 @@ struct EngineRig {
   std::vector<std::shared_ptr<SimulatedSupply>> supplies_;
   DeviceLink link_{bus_};
   FakeChannelWindow window_;
-  ChannelEngine engine_{link_, window_};
+  IOFile files_;
+  MeasurementLogs logs_{files_, window_};  // appends at once, on the test's thread
+  ChannelEngine engine_{link_, window_, logs_, files_};
 };
 
 class EngineFixture : public ::testing::Test, public EngineRig {};

@@ -14,7 +14,7 @@
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "gui_helpers.h"
-#include "process_device_link.h"
+#include "program_services.h"
 #include "simulated_hid_platform.h"
 #include "supply_frame.h"
 #include "temp_folder.h"
@@ -33,8 +33,8 @@ class FrameFixture : public ::testing::Test {
     bus_ = bus.get();
     supply_[0] = bus_->AddSupply(0, 1000);
     supply_[1] = bus_->AddSupply(1, 2000);
-    InstallProcessPlatform(Wrap(std::move(bus)));
-    frame_ = new Frame(nullptr, wxID_ANY);
+    supplies_ = std::make_shared<Supplies>(Wrap(std::move(bus)));
+    frame_ = new Frame(nullptr, wxID_ANY, ProgramServices{supplies_, Files()});
     frame_->SetProgramStarter([this](const std::vector<wxString>& argv) {
       started_.push_back(argv);
       return true;
@@ -46,13 +46,14 @@ class FrameFixture : public ::testing::Test {
   // The platform the frame gets: the bus itself, or what a test puts in
   // front of it.
   virtual std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) { return bus; }
+  // The file layer the frame gets: the system's, or one a test controls.
+  virtual std::shared_ptr<IOFile> Files() { return std::make_shared<IOFile>(); }
 
   void TearDown() override {
     if (frame_) {
       frame_->Destroy();
       EXPECT_TRUE(WaitUntilDestroyed(frame_));
     }
-    InstallProcessPlatform(std::make_unique<SimulatedHidPlatform>());
   }
 
   void WriteSettings(int channel, const std::string& text) {
@@ -92,6 +93,7 @@ class FrameFixture : public ::testing::Test {
   TempFolder folder_;
   CapturedLog log_;
   SimulatedHidPlatform* bus_ = nullptr;
+  std::shared_ptr<Supplies> supplies_;  // the frame's: read its link only once the frame is settled
   std::shared_ptr<SimulatedSupply> supply_[2];
   wxWeakRef<Frame> frame_;
   std::vector<std::vector<wxString>> started_;

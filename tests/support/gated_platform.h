@@ -1,13 +1,10 @@
 #pragma once
 // A HID platform whose writes wait while its gate is closed, as a supply that
 // stops taking reports holds them, in front of another platform that does
-// the rest. The wait is bounded (10 s) so that a test that forgets to open
-// the gate fails instead of hanging.
-#include <chrono>
-#include <condition_variable>
+// the rest.
 #include <memory>
-#include <mutex>
 
+#include "gate.h"
 #include "hid_platform.h"
 
 namespace kolvane::testing {
@@ -16,20 +13,10 @@ class GatedPlatform : public HidPlatform {
  public:
   explicit GatedPlatform(std::unique_ptr<HidPlatform> inner) : inner_(std::move(inner)) {}
 
-  void Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = false;
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    opened_.notify_all();
-  }
+  void Close() { gate_.Close(); }
+  void Open() { gate_.Open(); }
   // Writes waiting at the gate now.
-  int Waiting() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return waiting_;
-  }
+  int Waiting() { return gate_.Waiting(); }
 
   HidClassId HidClass() override { return inner_->HidClass(); }
   InterfaceSetId OpenInterfaceSet(HidClassId c) override { return inner_->OpenInterfaceSet(c); }
@@ -43,12 +30,7 @@ class GatedPlatform : public HidPlatform {
     return inner_->GetProductString(d, p);
   }
   int WriteReport(DeviceHandleId d, const Report& r) override {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ++waiting_;
-      opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-      --waiting_;
-    }
+    gate_.Pass();
     return inner_->WriteReport(d, r);
   }
   int ReadReport(DeviceHandleId d, Report& r, int t) override { return inner_->ReadReport(d, r, t); }
@@ -57,10 +39,7 @@ class GatedPlatform : public HidPlatform {
 
  private:
   std::unique_ptr<HidPlatform> inner_;
-  std::mutex mutex_;
-  std::condition_variable opened_;
-  bool open_ = true;
-  int waiting_ = 0;
+  Gate gate_;
 };
 
 }  // namespace kolvane::testing
