@@ -1,7 +1,7 @@
 // Start-up time of a program: from exec to its first top-level window being
 // mapped (MapNotify on the root window; there is no window manager under
 // Xvfb), in milliseconds. The program is then ended.
-// Usage: map_timer PROGRAM   (with DISPLAY set)
+// Usage: map_timer PROGRAM [ARGUMENT...]   (with DISPLAY set)
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc < 2) return 2;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 3;
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execl(argv[1], argv[1], static_cast<char*>(nullptr));
+    execv(argv[1], argv + 1);
     _exit(127);
   }
   XEvent event;

@@ -87,6 +87,7 @@ void ChannelEngine::UsbRead() {
     BuildCommandReport(kCommandRead, report_[i]);
     if (Exchange(i, kCommandRead) == Outcome::kGoodEcho) ShowAndLog(i);
   }
+  logs_.Submit();
 }
 
 template <typename SetPointFor>
@@ -98,9 +99,10 @@ void ChannelEngine::SendSetPoints(SetPointFor set_point_for) {
     if (!set_point_for(i, volts, polarity)) continue;  // nothing for this channel
     BuildSetReport(VoltsToCounts(volts), polarity, report_[i]);
     // A Set ends at the first channel that does not answer with its echo.
-    if (Exchange(i, kCommandSet) != Outcome::kGoodEcho) return;
+    if (Exchange(i, kCommandSet) != Outcome::kGoodEcho) break;
     ShowAndLog(i);
   }
+  logs_.Submit();
 }
 
 void ChannelEngine::UsbSetFromSettings() {

@@ -79,7 +79,8 @@ class ChannelEngine {
   // Exchanges report buffer i; on a bad echo or no reply puts the error text
   // into the status bar.
   Outcome Exchange(int channel, std::uint8_t letter);
-  // Shows the reading in reply buffer i, then appends it to the channel's log.
+  // Shows the reading in reply buffer i, then queues it for the channel's
+  // log; each operation submits its lines once, at its end.
   void ShowAndLog(int channel);
   // Builds and sends an 'S' report to each channel until one fails.
   // set_point_for(i, volts, polarity) gives channel i's set-point, or false

@@ -16,6 +16,9 @@ void MeasurementLogs::Append(int channel, const char* line, std::size_t length) 
       ++given_up_in_inbox_[channel];
     }
   }
+}
+
+void MeasurementLogs::Submit() {
   if (request_flush_) {
     request_flush_();
   } else {

@@ -1,9 +1,10 @@
 #pragma once
 // The two channels' measurement logs as the supplies' thread hands them
 // lines. Append only queues the line, so that a supply's operation never
-// waits on a file; Flush, on the files' thread, puts the queued lines into
-// each channel's log, in order, through its WaitingLog, and shows on the
-// window what the status bar is to say.
+// waits on a file; Submit, once an operation has queued its lines, asks for
+// a Flush, which on the files' thread puts the queued lines into each
+// channel's log, in order, through its WaitingLog, and shows on the window
+// what the status bar is to say.
 //
 // Nothing is lost while the files' thread is held (a share that stalls): the
 // lines wait here, up to a day of readings per channel, and only past that
@@ -26,13 +27,16 @@ class MeasurementLogs {
   MeasurementLogs(IOFile& file, ChannelWindow& window)
       : window_(window), logs_{WaitingLog(file), WaitingLog(file)} {}
 
-  // What Append calls once a line is queued: it is to make Flush run soon,
-  // on the files' thread. Without one, Append flushes at once, on its own
-  // thread. Set before the first Append.
+  // What Submit calls: it is to make Flush run soon, on the files' thread.
+  // Without one, Submit flushes at once, on its own thread. Set before the
+  // first Submit.
   void SetFlushRequest(std::function<void()> request) { request_flush_ = std::move(request); }
 
   // Any thread: queues the line for channel `channel`'s log.
   void Append(int channel, const char* line, std::size_t length);
+  // Any thread: what is queued is to go into the logs; one request for all
+  // the lines of an operation.
+  void Submit();
   // Appends what is queued, oldest first. One thread at a time.
   void Flush();
 

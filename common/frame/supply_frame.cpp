@@ -142,6 +142,7 @@ void SupplyFrame::FindDevicesAgain() {
   core_->supplies_thread->Post([core = core_] {
     core->services.supplies->link.UsbFindDevices();
     core->engine.ResetLastCommandLetters();
+    core->settings.Forget();  // a standing letter acts again
   });
 }
 
@@ -191,12 +192,16 @@ void SupplyFrame::OnReadTimer(wxTimerEvent&) {
 }
 
 // The settings files are read on the files' thread; a changed letter acts
-// on the supplies' thread, in order with the other operations.
+// on the supplies' thread, in order with the other operations. A reading
+// that repeats the last one handed over is not handed over.
 void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
   core_->files_thread->PostTick(kSettingsReadTick, [core = core_] {
     SettingsReading reading = ReadSettingsFiles(*core->services.files);
-    core->supplies_thread->PostTick(kApplySettingsTick,
-                                    [core, reading] { core->engine.ApplySettings(reading); });
+    if (!core->settings.IsNews(reading)) return;
+    if (core->supplies_thread->PostTick(kApplySettingsTick,
+                                        [core, reading] { core->engine.ApplySettings(reading); })) {
+      core->settings.HandedOver(reading);
+    }
   });
 }
 

@@ -31,6 +31,7 @@
 #include "outside_program.h"
 #include "program_services.h"
 #include "serial_worker.h"
+#include "settings_hand_over.h"
 #include "window_bridge.h"
 
 namespace kolvane {
@@ -120,6 +121,7 @@ class SupplyFrame : public wxFrame, public WindowSide {
     WindowBridge bridge;
     MeasurementLogs logs;
     ChannelEngine engine;
+    SettingsHandOver settings;
     std::shared_ptr<SerialWorker> supplies_thread;
     std::shared_ptr<SerialWorker> files_thread;
   };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine_fixture.h"
+#include "settings_hand_over.h"
 
 namespace kolvane {
 namespace {
@@ -184,6 +185,45 @@ TEST_F(SettingsPoller, ResettingTheLettersPerformsAStandingLetterAgain) {
   engine_.ResetLastCommandLetters();  // Find USB Devices
   engine_.PollSettings();
   EXPECT_EQ(Sent(), "0G 1G 0G 1G");
+}
+
+}  // namespace
+}  // namespace kolvane
+
+namespace kolvane {
+namespace {
+
+// The files' thread hands the supplies' thread only what can change
+// something there.
+TEST(SettingsHandOver, HandsOverOnlyAChangedRecordAndEverythingAfterForget) {
+  const SettingsRecord go{'G', 0, 0}, set_200{'S', 200, 1}, set_300{'S', 300, 1};
+  auto reading = [](std::optional<SettingsRecord> one, std::optional<SettingsRecord> two) {
+    SettingsReading r;
+    r.record[0] = one;
+    r.record[1] = two;
+    return r;
+  };
+  SettingsHandOver hand_over;
+  struct Step {
+    SettingsReading reading;
+    bool forget_first;
+    bool news;
+    const char* why;
+  };
+  const Step steps[] = {
+      {reading(go, go), false, true, "the first reading"},
+      {reading(go, go), false, false, "the same again"},
+      {reading(std::nullopt, go), false, false, "a read that gave no bytes"},
+      {reading(go, set_200), false, true, "a new letter"},
+      {reading(go, set_300), false, true, "the same letter, another voltage"},
+      {reading(go, set_300), true, true, "after Find USB Devices"},
+      {reading(go, set_300), false, false, "and then the same again"},
+  };
+  for (const Step& step : steps) {
+    if (step.forget_first) hand_over.Forget();
+    EXPECT_EQ(hand_over.IsNews(step.reading), step.news) << step.why;
+    if (step.news) hand_over.HandedOver(step.reading);
+  }
 }
 
 }  // namespace
