@@ -249,6 +249,9 @@ class PanelFrameOnStalls : public PanelFrame {
     gate_->Open();  // what was left behind ends
     files_->settings_gate.Open();
     PanelFrame::TearDown();
+    // ... and lets go of the supplies and the files before the next test
+    // moves the data folder.
+    EXPECT_TRUE(testing::RunEventsUntil([&] { return supplies_.use_count() == 1 && files_.use_count() == 1; }));
   }
   testing::GatedPlatform* gate_ = nullptr;
   std::shared_ptr<testing::GatedFiles> files_;
