@@ -181,6 +181,29 @@ TEST_F(HidapiPlatformTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
   EXPECT_EQ(reply[1], 'R');
 }
 
+// A reply that lands about when the wait for it ends: taken, or drained
+// before the next exchange; never taken for the next answer.
+TEST_F(HidapiPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrained) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  StartSupplies();
+  DeviceLink link(Platform());
+  ASSERT_EQ(link.UsbFindDevices(), 1);
+  int taken = 0;
+  for (int late_ms = kReplyTimeoutMs - 100; late_ms <= kReplyTimeoutMs + 30; late_ms += 5) {
+    SetAnswer(0, Node::Answer::kLate, late_ms);
+    Report reply{};
+    if (link.UsbExchange(0, Command(kCommandGo), reply)) {
+      ++taken;
+      EXPECT_EQ(reply[1], 'G') << late_ms << " ms";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a reply not taken is queued now
+    SetAnswer(0, Node::Answer::kEcho);
+    ASSERT_TRUE(link.UsbExchange(0, Command(kCommandRead), reply)) << late_ms << " ms";
+    EXPECT_EQ(reply[1], 'R') << late_ms << " ms: the edge's reply was taken for the next answer";
+  }
+  EXPECT_GT(taken, 0) << "a reply well inside the bound is taken";
+}
+
 void IgnoreSignal(int) {}
 
 TEST_F(HidapiPlatformTest, ASignalDuringTheWaitDoesNotCutItShort) {

@@ -16,6 +16,8 @@
 //        in place of the letter when the report was not 65 bytes with ID 0
 //   'Q'  no answer ever
 //   'L'  the answer 400 ms late
+//   'B'  the answer late by bytes 2 and 3 (low byte first) in ms: the edge
+//        of the program's bound, swept by a test
 //   'U'  no answer, and the node is unplugged
 //   'H'  no answer, and nothing more is read from the node (the supply's
 //        firmware hangs: writes block once the node's buffer is full)
@@ -87,8 +89,8 @@ Response Respond(int number, Device& device, const unsigned char* got, std::size
     return response;
   }
   response.bytes = Reply(number, *device.supply, got, length);
-  response.kind = letter == 'L' ? Response::Kind::kLate : Response::Kind::kNow;
-  response.delay_ms = 400;
+  response.kind = letter == 'L' || letter == 'B' ? Response::Kind::kLate : Response::Kind::kNow;
+  response.delay_ms = letter == 'B' && length > 3 ? got[2] | got[3] << 8 : 400;
   return response;
 }
 

@@ -127,6 +127,30 @@ TEST_F(WindowsHidPlatformTest, ALateReplyIsNotTakenForTheNextAnswer) {
   EXPECT_EQ(reply[1], kCommandRead);
 }
 
+// A reply that lands about when the wait for it ends, or while its read is
+// being called off: it is taken, or it is left for the drain; never taken
+// for the next answer, and the supply is never given up for it.
+TEST_F(WindowsHidPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLost) {
+  int taken = 0;
+  for (int late_ms = kReplyTimeoutMs - 100; late_ms <= kReplyTimeoutMs + 30; late_ms += 5) {
+    Report edge = Command('B');
+    edge[2] = static_cast<std::uint8_t>(late_ms & 0xFF);
+    edge[3] = static_cast<std::uint8_t>(late_ms >> 8);
+    Report reply{};
+    const auto start = Clock::now();
+    if (link_.UsbExchange(0, edge, reply)) {
+      ++taken;
+      EXPECT_EQ(reply[1], 'B') << late_ms << " ms";
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2 * kReplyTimeoutMs + 100)) << late_ms << " ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a reply not taken is queued now
+    Report next{};
+    ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), next)) << late_ms << " ms: the supply was given up";
+    EXPECT_EQ(next[1], kCommandRead) << late_ms << " ms: the edge's reply was taken for the next answer";
+  }
+  EXPECT_GT(taken, 0) << "a reply well inside the bound is taken";
+}
+
 // Runs on its own in a session of its own (the unplugged node stays away).
 TEST_F(WindowsHidPlatformTest, ARemovedSupplyFailsTheExchange) {
   Report reply{};
