@@ -50,6 +50,8 @@ std::uint8_t DeviceLink::UsbFindDevices() {
     }
 
     if (IsSupply(device) && channel_count_ < kChannelSlots) {
+      // The channel keeps its output's identity, to know it again.
+      identities_[channel_count_] = platform_.GetIdentity(device);
       handles_[channel_count_++] = device;
     } else {
       // Not a supply, or a third one for which there is no slot.
@@ -93,6 +95,7 @@ void DeviceLink::UsbCloseDevices() {
   for (int i = 0; i < channel_count_; ++i) {
     platform_.CloseDevice(handles_[i]);
     handles_[i] = kNoDeviceHandle;
+    identities_[i] = DeviceIdentity();
   }
   channel_count_ = 0;
 }

@@ -42,6 +42,8 @@ class DeviceLink {
   void UsbCloseDevices();
 
   std::uint8_t ChannelCount() const { return channel_count_; }
+  // The identity of channel `channel`'s output, as discovery found it.
+  const DeviceIdentity& Identity(int channel) const { return identities_[channel]; }
   bool HoldsInterfaceSet() const { return set_ != kNoInterfaceSet; }
 
  private:
@@ -51,6 +53,7 @@ class DeviceLink {
   HidPlatform& platform_;
   InterfaceSetId set_ = kNoInterfaceSet;
   DeviceHandleId handles_[kChannelSlots] = {kNoDeviceHandle, kNoDeviceHandle};
+  DeviceIdentity identities_[kChannelSlots];
   std::uint8_t channel_count_ = 0;
 };
 

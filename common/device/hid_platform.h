@@ -1,10 +1,11 @@
 #pragma once
-// What the device link needs from the operating system: eleven calls, one
+// What the device link needs from the operating system: twelve calls, one
 // operation each, so that every branch of discovery and of the exchange can be
 // driven from a test. Implementations: HidapiPlatform (hidraw on Linux) and
 // SimulatedHidPlatform (tests and the demo programs).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "report.h"
 
@@ -23,6 +24,28 @@ using InterfaceSetId = int;
 using DeviceHandleId = int;
 constexpr InterfaceSetId kNoInterfaceSet = -1;
 constexpr DeviceHandleId kNoDeviceHandle = -1;
+
+// What tells one supply output from another across unplugging and
+// re-enumeration: the USB device's serial-number string where it has one,
+// else the physical port it sits in; and in both cases the interface number,
+// since one supply may carry both outputs as two interfaces of one USB device
+// with one serial number.
+struct DeviceIdentity {
+  std::string serial;  // UTF-8; empty when the device has none
+  std::string port;    // the port path, as the system names it
+  int interface_number = -1;
+
+  // Known well enough to be told from another output.
+  bool Known() const { return !serial.empty() || !port.empty(); }
+};
+
+// Same output: both serial numbers and interface numbers agree; or, where
+// neither device has a serial number, both ports and interface numbers.
+inline bool SameOutput(const DeviceIdentity& a, const DeviceIdentity& b) {
+  if (!a.Known() || !b.Known() || a.interface_number != b.interface_number) return false;
+  if (!a.serial.empty() || !b.serial.empty()) return a.serial == b.serial;
+  return a.port == b.port;
+}
 
 class HidPlatform {
  public:
@@ -55,6 +78,9 @@ class HidPlatform {
   virtual void CloseDevice(DeviceHandleId device) = 0;
   // 11. Releases the interface set.
   virtual void ReleaseInterfaceSet(InterfaceSetId set) = 0;
+  // 12. The identity of an open device; fields that cannot be had stay
+  //     empty (-1 for the interface number).
+  virtual DeviceIdentity GetIdentity(DeviceHandleId device) = 0;
 };
 
 }  // namespace kolvane

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "device_link.h"
@@ -135,7 +137,7 @@ InterfaceSetId HidapiPlatform::OpenInterfaceSet(HidClassId hid_class) {
       const std::string path = d->path;
       auto same = [&](const Member& m) { return m.path == path; };
       if (std::any_of(members.begin(), members.end(), same)) continue;
-      members.push_back(Member{path, ToUtf16(d->product_string), true});
+      members.push_back(Member{path, ToUtf16(d->product_string), true, ToUtf8(d->serial_number), d->interface_number});
     }
     hid_free_enumeration(list);
   }
@@ -184,6 +186,41 @@ bool HidapiPlatform::GetAttributes(DeviceHandleId device) {
   if (it == devices_.end()) return false;
   const Member* m = FindMember(it->second.path);
   return m && m->has_ids;
+}
+
+namespace {
+
+// The port a hidraw node's USB device sits in, as the kernel names the
+// device ("1-2.3": bus 1, port 2, then port 3 of the hub there): the node's
+// HID device lies under the USB interface, which lies under the USB device.
+// Empty when the node is not a USB device's or sysfs says nothing.
+std::string PortOf(const std::string& node_path) {
+  const std::size_t slash = node_path.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string link = "/sys/class/hidraw/" + node_path.substr(slash + 1) + "/device";
+  char resolved[PATH_MAX];
+  if (!realpath(link.c_str(), resolved)) return {};
+  std::string device = resolved;
+  for (int up = 0; up < 2; ++up) {
+    const std::size_t cut = device.rfind('/');
+    if (cut == std::string::npos || cut == 0) return {};
+    device.erase(cut);
+  }
+  return device.substr(device.rfind('/') + 1);
+}
+
+}  // namespace
+
+DeviceIdentity HidapiPlatform::GetIdentity(DeviceHandleId device) {
+  DeviceIdentity identity;
+  auto it = devices_.find(device);
+  if (it == devices_.end()) return identity;
+  if (const Member* m = FindMember(it->second.path)) {
+    identity.serial = m->serial;
+    identity.interface_number = m->interface_number;
+  }
+  identity.port = PortOf(it->second.path);
+  return identity;
 }
 
 bool HidapiPlatform::GetProductString(DeviceHandleId device,

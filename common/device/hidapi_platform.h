@@ -43,6 +43,7 @@ class HidapiPlatform : public HidPlatform {
   int ReadReport(DeviceHandleId device, Report& reply, int timeout_ms) override;
   void CloseDevice(DeviceHandleId device) override;
   void ReleaseInterfaceSet(InterfaceSetId set) override;
+  DeviceIdentity GetIdentity(DeviceHandleId device) override;
 
   // hidapi's text for the last failure, copied at once (hidapi frees it on
   // the next call on the same device).
@@ -53,6 +54,8 @@ class HidapiPlatform : public HidPlatform {
     std::string path;
     std::u16string product;
     bool has_ids = false;
+    std::string serial;  // UTF-8, as hidapi reports it
+    int interface_number = -1;
   };
   struct Device {
     hid_device_* hid;

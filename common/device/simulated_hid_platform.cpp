@@ -10,7 +10,10 @@ void SimulatedHidPlatform::AddInterface(int member_index, std::u16string product
                                         std::shared_ptr<SimulatedSupply> supply,
                                         std::string path) {
   if (path.empty()) path = "/dev/sim/hidraw" + std::to_string(member_index);
-  interfaces_[member_index] = Interface{std::move(product), std::move(path), std::move(supply)};
+  DeviceIdentity identity;
+  identity.port = "1-" + std::to_string(member_index + 1);
+  identity.interface_number = 0;
+  interfaces_[member_index] = Interface{std::move(product), std::move(path), std::move(supply), true, identity};
 }
 
 std::shared_ptr<SimulatedSupply> SimulatedHidPlatform::AddSupply(int member_index,
@@ -23,6 +26,17 @@ std::shared_ptr<SimulatedSupply> SimulatedHidPlatform::AddSupply(int member_inde
 void SimulatedHidPlatform::Unplug(int member_index) {
   auto it = interfaces_.find(member_index);
   if (it != interfaces_.end()) it->second.present = false;
+}
+
+void SimulatedHidPlatform::SetIdentity(int member_index, DeviceIdentity identity) {
+  auto it = interfaces_.find(member_index);
+  if (it != interfaces_.end()) it->second.identity = std::move(identity);
+}
+
+DeviceIdentity SimulatedHidPlatform::GetIdentity(DeviceHandleId device) {
+  Handle* h = Find(device);
+  if (!h) return {};
+  return interfaces_[h->member_index].identity;
 }
 
 void SimulatedHidPlatform::FailAt(Call call, int member_index) {

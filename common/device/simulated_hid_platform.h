@@ -50,6 +50,9 @@ class SimulatedHidPlatform : public HidPlatform {
   std::shared_ptr<SimulatedSupply> AddSupply(int member_index, unsigned load_kilo_ohm);
   // The interface leaves the bus: open handles on it fail from now on.
   void Unplug(int member_index);
+  // The identity the interface reports (by default: no serial number, port
+  // "1-<member index + 1>", interface 0).
+  void SetIdentity(int member_index, DeviceIdentity identity);
 
   void FailAt(Call call, int member_index = kAnyMember);
   void ClearFailures() { failures_.clear(); }
@@ -75,6 +78,7 @@ class SimulatedHidPlatform : public HidPlatform {
   int ReadReport(DeviceHandleId device, Report& reply, int timeout_ms) override;
   void CloseDevice(DeviceHandleId device) override;
   void ReleaseInterfaceSet(InterfaceSetId set) override;
+  DeviceIdentity GetIdentity(DeviceHandleId device) override;
 
  private:
   struct Interface {
@@ -82,6 +86,7 @@ class SimulatedHidPlatform : public HidPlatform {
     std::string path;
     std::shared_ptr<SimulatedSupply> supply;
     bool present = true;
+    DeviceIdentity identity;
   };
   struct Handle {
     int member_index;

@@ -1,6 +1,8 @@
 #include "windows_hid_platform.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +13,8 @@
 extern "C" {
 #include <hidsdi.h>
 }
+// The configuration manager's calls, which setupapi.dll exports too.
+#include <cfgmgr32.h>
 
 namespace kolvane {
 
@@ -82,8 +86,78 @@ DeviceHandleId WindowsHidPlatform::OpenDevice(const char* path) {
                                   nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kNoDeviceHandle;
   const DeviceHandleId id = next_device_++;
-  devices_[id] = {file, false};
+  devices_[id] = {file, false, path};
   return id;
+}
+
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(size - 1));
+  return out;
+}
+
+// The interface number in a HID interface's path: "&mi_01" names interface
+// 1 of a composite USB device; a device of one interface names none.
+int InterfaceNumberOf(const std::string& path) {
+  std::string lower = path;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::size_t at = lower.find("&mi_");
+  if (at == std::string::npos) return 0;
+  return static_cast<int>(std::strtol(lower.substr(at + 4, 2).c_str(), nullptr, 16));
+}
+
+// The instance ID of the USB device the HID interface at `path` belongs to
+// ("USB\VID_1A86&PID_E008\5&2A8B4C2&0&3"): for a device without a serial
+// number, Windows makes it from the hub and the port the device sits in.
+std::string UsbDeviceInstanceOf(const std::string& path) {
+  std::string id;
+  const HDEVINFO list = SetupDiCreateDeviceInfoList(nullptr, nullptr);
+  if (list == INVALID_HANDLE_VALUE) return id;
+  SP_DEVICE_INTERFACE_DATA interface_data{};
+  interface_data.cbSize = sizeof interface_data;
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  alignas(SP_DEVICE_INTERFACE_DETAIL_DATA_A) unsigned char buffer[512] = {};
+  auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer);
+  detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+  if (SetupDiOpenDeviceInterfaceA(list, path.c_str(), 0, &interface_data) &&
+      SetupDiGetDeviceInterfaceDetailA(list, &interface_data, detail, sizeof buffer, nullptr, &device)) {
+    // Up from the HID device: past a composite device's interface ("&MI_"),
+    // to the first USB device.
+    DEVINST node = device.DevInst;
+    for (int up = 0; up < 4 && CM_Get_Parent(&node, node, 0) == CR_SUCCESS; ++up) {
+      char text[MAX_DEVICE_ID_LEN] = {};
+      if (CM_Get_Device_IDA(node, text, sizeof text, 0) != CR_SUCCESS) break;
+      const std::string candidate = text;
+      if (candidate.rfind("USB\\", 0) == 0 && candidate.find("&MI_") == std::string::npos) {
+        id = candidate;
+        break;
+      }
+    }
+  }
+  SetupDiDestroyDeviceInfoList(list);
+  return id;
+}
+
+}  // namespace
+
+DeviceIdentity WindowsHidPlatform::GetIdentity(DeviceHandleId device) {
+  DeviceIdentity identity;
+  Device* d = Find(device);
+  if (!d) return identity;
+  wchar_t serial[kProductStringUnits] = {};  // at most 126 characters and the NUL, as USB strings go
+  if (HidD_GetSerialNumberString(d->file, serial, sizeof serial)) {
+    serial[kProductStringUnits - 1] = L'\0';
+    identity.serial = Utf8(serial);
+  }
+  identity.interface_number = InterfaceNumberOf(d->path);
+  identity.port = UsbDeviceInstanceOf(d->path);
+  return identity;
 }
 
 WindowsHidPlatform::Device* WindowsHidPlatform::Find(DeviceHandleId device) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bounded_call.h"
@@ -47,6 +48,7 @@ class WindowsHidPlatform : public HidPlatform {
   int ReadReport(DeviceHandleId device, Report& reply, int timeout_ms) override;
   void CloseDevice(DeviceHandleId device) override;
   void ReleaseInterfaceSet(InterfaceSetId set) override;
+  DeviceIdentity GetIdentity(DeviceHandleId device) override;
 
  private:
   // What one overlapped call uses: its record, the event the record names
@@ -65,6 +67,7 @@ class WindowsHidPlatform : public HidPlatform {
   struct Device {
     HANDLE file = INVALID_HANDLE_VALUE;
     bool lost = false;  // a call on it never ended
+    std::string path;
   };
   // ReadFile (or WriteFile) of `record` on `device`, on a thread of its own,
   // waited for at most `timeout_ms` and then cancelled; the byte count, 0

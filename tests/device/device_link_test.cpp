@@ -74,6 +74,38 @@ TEST_F(DeviceLinkTest, ChannelsFollowMemberIndexesAndOthersAreClosedAtOnce) {
   ExpectNothingLeftOpenBeyondTheSlots();
 }
 
+// Each channel keeps its output's identity from discovery; closing forgets it.
+TEST_F(DeviceLinkTest, EachChannelKeepsTheIdentityOfItsOutput) {
+  bus_.AddSupply(5, 1000);
+  bus_.AddSupply(9, 2000);
+  bus_.SetIdentity(9, DeviceIdentity{"SN-77", "1-4.2", 1});
+  ASSERT_EQ(link_.UsbFindDevices(), 2);
+  EXPECT_EQ(link_.Identity(0).port, "1-6");  // the simulated bus's own: no serial, port by member index
+  EXPECT_EQ(link_.Identity(0).serial, "");
+  EXPECT_EQ(link_.Identity(1).serial, "SN-77");
+  EXPECT_EQ(link_.Identity(1).interface_number, 1);
+  link_.UsbCloseDevices();
+  EXPECT_FALSE(link_.Identity(1).Known());
+}
+
+// When two identities name the same output.
+TEST(DeviceIdentity, TheSameOutputBySerialNumberElseByPortAndAlwaysByInterface) {
+  const struct {
+    DeviceIdentity a, b;
+    bool same;
+    const char* why;
+  } cases[] = {
+      {{"SN-1", "1-2", 0}, {"SN-1", "1-3", 0}, true, "same serial, another port: replugged elsewhere"},
+      {{"SN-1", "1-2", 0}, {"SN-1", "1-2", 1}, false, "the supply's other output"},
+      {{"SN-1", "1-2", 0}, {"SN-2", "1-2", 0}, false, "another supply in the same port"},
+      {{"", "1-2", 0}, {"", "1-2", 0}, true, "no serial, back in the same port"},
+      {{"", "1-2", 0}, {"", "1-3", 0}, false, "no serial, another port"},
+      {{"", "1-2", 0}, {"SN-1", "1-2", 0}, false, "a serial where there was none"},
+      {{"", "", 0}, {"", "", 0}, false, "nothing known"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameOutput(c.a, c.b), c.same) << c.why;
+}
+
 // Each row: what fails where, with supplies at 1 and 4, and what the table
 // holds after the scan.
 TEST_F(DeviceLinkTest, FailureBranchesOfTheScan) {

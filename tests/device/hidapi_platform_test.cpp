@@ -129,6 +129,12 @@ TEST_F(HidapiPlatformTest, FindsTheSuppliesInPathOrderAndPassesOverOtherDevices)
   EXPECT_EQ(reply[2], 3);
   ASSERT_TRUE(link.UsbExchange(1, Command(kCommandGo), reply));
   EXPECT_EQ(reply[2], 10);
+  // Each channel knows its output: serial number, the USB device's port, interface.
+  EXPECT_EQ(link.Identity(0).serial, "3");
+  EXPECT_EQ(link.Identity(0).port, "usb3");
+  EXPECT_EQ(link.Identity(0).interface_number, 0);
+  EXPECT_EQ(link.Identity(1).serial, "10");
+  EXPECT_EQ(link.Identity(1).port, "usb10");
 }
 
 TEST_F(HidapiPlatformTest, ReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {

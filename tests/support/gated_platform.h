@@ -36,6 +36,7 @@ class GatedPlatform : public HidPlatform {
   int ReadReport(DeviceHandleId d, Report& r, int t) override { return inner_->ReadReport(d, r, t); }
   void CloseDevice(DeviceHandleId d) override { inner_->CloseDevice(d); }
   void ReleaseInterfaceSet(InterfaceSetId s) override { inner_->ReleaseInterfaceSet(s); }
+  DeviceIdentity GetIdentity(DeviceHandleId d) override { return inner_->GetIdentity(d); }
 
  private:
   std::unique_ptr<HidPlatform> inner_;

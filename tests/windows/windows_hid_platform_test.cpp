@@ -89,6 +89,10 @@ TEST_F(WindowsHidPlatformTest, FindsTheSuppliesInMemberIndexOrderAndPassesOverOt
     EXPECT_EQ(reply[1], kCommandGo);
     EXPECT_EQ(reply[64], nodes[channel]) << "channel " << channel << " is the supply listed "
                                          << (channel == 0 ? "first" : "second");
+    // Each channel knows its output: the emulated device's serial number is
+    // its node number; one interface.
+    EXPECT_EQ(link_.Identity(channel).serial, std::to_string(nodes[channel])) << channel;
+    EXPECT_EQ(link_.Identity(channel).interface_number, 0) << channel;
   }
 }
 
