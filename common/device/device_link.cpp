@@ -27,6 +27,27 @@ bool DeviceLink::IsSupply(DeviceHandleId device) {
   return same;
 }
 
+template <typename Take>
+void DeviceLink::ScanInterfaces(InterfaceSetId set, HidClassId hid_class, Take take) {
+  for (int member = 0; member < kMemberIndexLimit; ++member) {
+    if (!platform_.EnumerateInterface(set, hid_class, member)) continue;
+
+    char path[kDevicePathCapacity] = {};
+    if (!platform_.GetInterfacePath(set, member, path)) break;
+
+    const DeviceHandleId device = platform_.OpenDevice(path);
+    if (device == kNoDeviceHandle) continue;
+
+    if (!platform_.GetAttributes(device)) {
+      // The scan stops here; what it took so far stays taken.
+      platform_.CloseDevice(device);
+      break;
+    }
+    // Not taken: not a supply, or one the caller has no use for.
+    if (!take(device, path)) platform_.CloseDevice(device);
+  }
+}
+
 std::uint8_t DeviceLink::UsbFindDevices() {
   UsbCloseDevices();
 
@@ -34,30 +55,15 @@ std::uint8_t DeviceLink::UsbFindDevices() {
   set_ = platform_.OpenInterfaceSet(hid_class);
   if (set_ == kNoInterfaceSet) return 0;
 
-  for (int member = 0; member < kMemberIndexLimit; ++member) {
-    if (!platform_.EnumerateInterface(set_, hid_class, member)) continue;
-
-    char path[kDevicePathCapacity] = {};
-    if (!platform_.GetInterfacePath(set_, member, path)) break;
-
-    const DeviceHandleId device = platform_.OpenDevice(path);
-    if (device == kNoDeviceHandle) continue;
-
-    if (!platform_.GetAttributes(device)) {
-      // The scan stops here; the supplies matched so far stay in the table.
-      platform_.CloseDevice(device);
-      break;
-    }
-
-    if (IsSupply(device) && channel_count_ < kChannelSlots) {
-      // The channel keeps its output's identity, to know it again.
-      identities_[channel_count_] = platform_.GetIdentity(device);
-      handles_[channel_count_++] = device;
-    } else {
-      // Not a supply, or a third one for which there is no slot.
-      platform_.CloseDevice(device);
-    }
-  }
+  ScanInterfaces(set_, hid_class, [this](DeviceHandleId device, const char* path) {
+    // A third supply has no slot.
+    if (!IsSupply(device) || channel_count_ >= kChannelSlots) return false;
+    // The channel keeps its output's identity, to know it again.
+    identities_[channel_count_] = platform_.GetIdentity(device);
+    paths_[channel_count_] = path;
+    handles_[channel_count_++] = device;
+    return true;
+  });
 
   if (channel_count_ == 0) {
     platform_.ReleaseInterfaceSet(set_);
@@ -76,13 +82,18 @@ void DeviceLink::DrainQueuedReports(DeviceHandleId device) {
 bool DeviceLink::UsbExchange(int channel, const Report& report, Report& reply) {
   reply[0] = 0;
   if (channel < 0 || channel >= channel_count_) return false;
+  if (lost_[channel]) return false;
   const DeviceHandleId device = handles_[channel];
 
   DrainQueuedReports(device);
-  if (platform_.WriteReport(device, report) != static_cast<int>(kReportLength)) return false;
+  const int written = platform_.WriteReport(device, report);
+  if (written < 0) lost_[channel] = true;
+  if (written != static_cast<int>(kReportLength)) return false;
 
   Report incoming{};
-  if (platform_.ReadReport(device, incoming, kReplyTimeoutMs) <= 0) return false;
+  const int read = platform_.ReadReport(device, incoming, kReplyTimeoutMs);
+  if (read < 0) lost_[channel] = true;
+  if (read <= 0) return false;
   for (std::size_t i = 1; i < kReportLength; ++i) reply[i] = incoming[i];
   return true;
 }
@@ -96,8 +107,47 @@ void DeviceLink::UsbCloseDevices() {
     platform_.CloseDevice(handles_[i]);
     handles_[i] = kNoDeviceHandle;
     identities_[i] = DeviceIdentity();
+    paths_[i].clear();
+    lost_[i] = false;
   }
   channel_count_ = 0;
+}
+
+bool DeviceLink::AnyLost() const {
+  for (int i = 0; i < channel_count_; ++i) {
+    if (lost_[i]) return true;
+  }
+  return false;
+}
+
+DeviceLink::FoundAgain DeviceLink::FindLostAgain() {
+  FoundAgain found;
+  if (!AnyLost()) return found;
+  const HidClassId hid_class = platform_.HidClass();
+  const InterfaceSetId set = platform_.OpenInterfaceSet(hid_class);
+  if (set == kNoInterfaceSet) return found;
+  ScanInterfaces(set, hid_class, [this, &found](DeviceHandleId device, const char* path) {
+    if (!IsSupply(device)) return false;
+    const DeviceIdentity identity = platform_.GetIdentity(device);
+    int slot = -1;
+    bool a_channel_already = false;
+    for (int i = 0; i < channel_count_; ++i) {
+      if (lost_[i] && slot < 0 && SameOutput(identities_[i], identity)) slot = i;
+      if (!lost_[i] && (paths_[i] == path || SameOutput(identities_[i], identity))) a_channel_already = true;
+    }
+    if (slot < 0) {
+      if (!a_channel_already) ++found.strangers;
+      return false;
+    }
+    platform_.CloseDevice(handles_[slot]);
+    handles_[slot] = device;
+    paths_[slot] = path;
+    lost_[slot] = false;
+    found.channel[slot] = true;
+    return true;
+  });
+  platform_.ReleaseInterfaceSet(set);
+  return found;
 }
 
 }  // namespace kolvane

@@ -6,6 +6,7 @@
 // "KORV QTX: TORAN5200"; each such interface is one channel, in member-index
 // order. The table has two slots, so there are at most two channels.
 #include <cstdint>
+#include <string>
 
 #include "hid_platform.h"
 #include "report.h"
@@ -41,6 +42,24 @@ class DeviceLink {
   // Releases the interface set and the channel handles; channel count 0.
   void UsbCloseDevices();
 
+  // A channel is lost once a write or a read on it failed (the device went
+  // away, or a call on it never ended): its slot keeps its index and its
+  // identity, and every exchange with it fails at once, sending nothing.
+  bool Lost(int channel) const { return lost_[channel]; }
+  bool AnyLost() const;
+
+  // What a look for lost channels found.
+  struct FoundAgain {
+    bool channel[kChannelSlots] = {};  // back in its slot
+    int strangers = 0;                 // supplies that are no lost channel's output
+  };
+  // Scans the interfaces present now, as discovery does, for the outputs of
+  // the lost channels: one whose identity is a lost channel's takes that
+  // channel's slot again (the old handle is closed). Any other supply that
+  // is not already a channel's is counted and closed: only Find USB Devices
+  // assigns channels afresh. Channels that are not lost are left alone.
+  FoundAgain FindLostAgain();
+
   std::uint8_t ChannelCount() const { return channel_count_; }
   // The identity of channel `channel`'s output, as discovery found it.
   const DeviceIdentity& Identity(int channel) const { return identities_[channel]; }
@@ -48,12 +67,19 @@ class DeviceLink {
 
  private:
   bool IsSupply(DeviceHandleId device);
+  // Opens each interface of `set` in member-index order, as discovery
+  // does, and offers it to take(device, path); a device not taken (false)
+  // is closed at once.
+  template <typename Take>
+  void ScanInterfaces(InterfaceSetId set, HidClassId hid_class, Take take);
   void DrainQueuedReports(DeviceHandleId device);
 
   HidPlatform& platform_;
   InterfaceSetId set_ = kNoInterfaceSet;
   DeviceHandleId handles_[kChannelSlots] = {kNoDeviceHandle, kNoDeviceHandle};
   DeviceIdentity identities_[kChannelSlots];
+  std::string paths_[kChannelSlots];  // to know a channel's own device when its identity is unknown
+  bool lost_[kChannelSlots] = {};
   std::uint8_t channel_count_ = 0;
 };
 

@@ -28,6 +28,18 @@ void SimulatedHidPlatform::Unplug(int member_index) {
   if (it != interfaces_.end()) it->second.present = false;
 }
 
+void SimulatedHidPlatform::Replug(int member_index) {
+  auto it = interfaces_.find(member_index);
+  if (it == interfaces_.end()) return;
+  it->second.present = true;
+  ++it->second.generation;  // handles from before stay dead
+}
+
+bool SimulatedHidPlatform::Gone(const Handle& handle) {
+  const Interface& iface = interfaces_[handle.member_index];
+  return !iface.present || iface.generation != handle.generation;
+}
+
 void SimulatedHidPlatform::SetIdentity(int member_index, DeviceIdentity identity) {
   auto it = interfaces_.find(member_index);
   if (it != interfaces_.end()) it->second.identity = std::move(identity);
@@ -101,7 +113,7 @@ DeviceHandleId SimulatedHidPlatform::OpenDevice(const char* path) {
     if (iface.path != path) continue;
     if (Fails(Call::kOpenDevice, member) || !iface.present) return kNoDeviceHandle;
     const DeviceHandleId device = next_handle_++;
-    handles_[device] = Handle{member, {}, {}};
+    handles_[device] = Handle{member, {}, {}, iface.generation};
     return device;
   }
   Fails(Call::kOpenDevice, kAnyMember);
@@ -130,7 +142,7 @@ int SimulatedHidPlatform::WriteReport(DeviceHandleId device, const Report& repor
   if (!h) return -1;
   if (Fails(Call::kWriteReport, h->member_index)) return -1;
   Interface& iface = interfaces_[h->member_index];
-  if (!iface.present) return -1;
+  if (Gone(*h)) return -1;
   if (sent_.size() == kSentRecordLimit) sent_.pop_front();
   sent_.push_back({h->member_index, report});
   if (!iface.supply) return static_cast<int>(kReportLength);
@@ -145,7 +157,7 @@ int SimulatedHidPlatform::ReadReport(DeviceHandleId device, Report& reply, int t
   Handle* h = Find(device);
   if (!h) return -1;
   if (Fails(Call::kReadReport, h->member_index)) return -1;
-  if (!interfaces_[h->member_index].present) return -1;
+  if (Gone(*h)) return -1;
   if (h->queued.empty()) {
     // A late reply comes in once the reader has given up waiting for it.
     if (timeout_ms > 0) {

@@ -50,6 +50,9 @@ class SimulatedHidPlatform : public HidPlatform {
   std::shared_ptr<SimulatedSupply> AddSupply(int member_index, unsigned load_kilo_ohm);
   // The interface leaves the bus: open handles on it fail from now on.
   void Unplug(int member_index);
+  // The interface comes back at the same member index, path and identity,
+  // as a device plugged in again: handles opened before stay dead.
+  void Replug(int member_index);
   // The identity the interface reports (by default: no serial number, port
   // "1-<member index + 1>", interface 0).
   void SetIdentity(int member_index, DeviceIdentity identity);
@@ -87,12 +90,15 @@ class SimulatedHidPlatform : public HidPlatform {
     std::shared_ptr<SimulatedSupply> supply;
     bool present = true;
     DeviceIdentity identity;
+    int generation = 0;  // how many times it was plugged in again
   };
   struct Handle {
     int member_index;
     std::deque<Report> queued;  // replies ready to be read
     std::deque<Report> late;    // replies that arrive after the next wait
+    int generation;             // the interface's, when this handle was opened
   };
+  bool Gone(const Handle& handle);
 
   bool Fails(Call call, int member_index);
   Handle* Find(DeviceHandleId device);

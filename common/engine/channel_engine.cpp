@@ -30,14 +30,28 @@ wxString SettingsVoltageErrorText(std::uint16_t volts) {
 }
 
 wxString WidestStatusText() {
-  const wxString voltage = SettingsVoltageErrorText(65535);
-  const wxString log = WaitingLog::WidestText();
-  return log.length() > voltage.length() ? log : voltage;
+  wxString widest;
+  for (const wxString& text : {SettingsVoltageErrorText(65535), WaitingLog::WidestText(),
+                               wxGetTranslation("A supply was found that is not the one that was lost")}) {
+    if (text.length() > widest.length()) widest = text;
+  }
+  return widest;
+}
+
+wxString SupplyLostText(int channel) {
+  return wxString::Format(wxGetTranslation("HV %d supply lost"), channel + 1);
+}
+
+wxString SupplyFoundAgainText(int channel) {
+  return wxString::Format(wxGetTranslation("HV %d supply found again"), channel + 1);
 }
 
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
   if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
-    window_.ShowStatus(ErrorText("Error, no reply, command = %c", letter));
+    // A channel whose device went away says so rather than that it did
+    // not answer.
+    window_.ShowStatus(link_.Lost(channel) ? SupplyLostText(channel)
+                                           : ErrorText("Error, no reply, command = %c", letter));
     return Outcome::kNoReply;
   }
   const std::uint8_t echo = reply_[channel][1];
@@ -134,6 +148,17 @@ void ChannelEngine::UsbSetFromPanel(SetPointPanel& panel) {
     polarity = panel.IsPositiveSelected(i) ? 1 : 0;
     return true;
   });
+}
+
+void ChannelEngine::LookForLostSupplies() {
+  if (!link_.AnyLost()) return;
+  const DeviceLink::FoundAgain found = link_.FindLostAgain();
+  if (found.strangers > 0) {
+    window_.ShowStatus(wxGetTranslation("A supply was found that is not the one that was lost"));
+  }
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (found.channel[i]) window_.ShowStatus(SupplyFoundAgainText(i));
+  }
 }
 
 void ChannelEngine::ResetLastCommandLetters() {

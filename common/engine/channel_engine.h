@@ -38,6 +38,9 @@ wxString SettingsVoltageErrorText(std::uint16_t volts);
 // The longest text the operations put into the status bar, so that a window
 // can make room for all of it.
 wxString WidestStatusText();
+// "HV 2 supply lost", "HV 2 supply found again"; channel index 1 is "HV 2".
+wxString SupplyLostText(int channel);
+wxString SupplyFoundAgainText(int channel);
 
 // Both settings files as one tick read them; a channel whose read gave no
 // bytes has no record.
@@ -68,6 +71,13 @@ class ChannelEngine {
 
   // At start and after Find USB Devices: a file that holds 'C' does nothing.
   void ResetLastCommandLetters();
+
+  // While a channel is lost: looks for its output among the supplies present
+  // now and gives it its channel back, saying so in the status bar; a supply
+  // that is no lost channel's is named there too, and given nothing. A
+  // supply found again is sent nothing: the next reading, if the program is
+  // reading, is the first it hears.
+  void LookForLostSupplies();
 
   bool go_flag() const { return go_flag_; }
   std::uint8_t last_command(int channel) const { return last_command_[channel]; }

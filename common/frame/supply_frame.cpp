@@ -13,7 +13,10 @@ namespace kolvane {
 namespace {
 
 // The kinds of tick each thread drops while the last of its kind is pending.
-enum SuppliesTick { kReadTick, kApplySettingsTick };
+enum SuppliesTick { kReadTick, kApplySettingsTick, kLookForLostTick };
+// While a channel is lost, the supplies present are looked through every
+// this many settings ticks (2 s); while none is lost, never.
+constexpr unsigned kSettingsTicksPerLook = 4;
 enum FilesTick { kSettingsReadTick, kFlushLogsTick };
 
 std::chrono::milliseconds Left(std::chrono::steady_clock::time_point until) {
@@ -44,7 +47,10 @@ SupplyFrame::SupplyFrame(ProgramServices services)
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
 
 bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {
-  return core_->supplies_thread->Post([core = core_, operation = std::move(operation)] { operation(core->engine); });
+  return core_->supplies_thread->Post([core = core_, operation = std::move(operation)] {
+    operation(core->engine);
+    core->NoteLostSupplies();
+  });
 }
 
 bool SupplyFrame::Idle() {
@@ -143,6 +149,7 @@ void SupplyFrame::FindDevicesAgain() {
     core->services.supplies->link.UsbFindDevices();
     core->engine.ResetLastCommandLetters();
     core->settings.Forget();  // a standing letter acts again
+    core->NoteLostSupplies();
   });
 }
 
@@ -188,7 +195,10 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
 }
 
 void SupplyFrame::OnReadTimer(wxTimerEvent&) {
-  core_->supplies_thread->PostTick(kReadTick, [core = core_] { core->engine.UsbRead(); });
+  core_->supplies_thread->PostTick(kReadTick, [core = core_] {
+    core->engine.UsbRead();
+    core->NoteLostSupplies();
+  });
 }
 
 // The settings files are read on the files' thread; a changed letter acts
@@ -198,11 +208,19 @@ void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
   core_->files_thread->PostTick(kSettingsReadTick, [core = core_] {
     SettingsReading reading = ReadSettingsFiles(*core->services.files);
     if (!core->settings.IsNews(reading)) return;
-    if (core->supplies_thread->PostTick(kApplySettingsTick,
-                                        [core, reading] { core->engine.ApplySettings(reading); })) {
+    if (core->supplies_thread->PostTick(kApplySettingsTick, [core, reading] {
+          core->engine.ApplySettings(reading);
+          core->NoteLostSupplies();
+        })) {
       core->settings.HandedOver(reading);
     }
   });
+  if (core_->supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
+    core_->supplies_thread->PostTick(kLookForLostTick, [core = core_] {
+      core->engine.LookForLostSupplies();
+      core->NoteLostSupplies();
+    });
+  }
 }
 
 }  // namespace kolvane

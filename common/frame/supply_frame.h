@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -124,6 +125,11 @@ class SupplyFrame : public wxFrame, public WindowSide {
     SettingsHandOver settings;
     std::shared_ptr<SerialWorker> supplies_thread;
     std::shared_ptr<SerialWorker> files_thread;
+    // Whether a channel is lost, as the last operation left the link; read
+    // on the window's thread.
+    std::atomic<bool> supply_lost{false};
+    // On the supplies' thread, after each operation.
+    void NoteLostSupplies() { supply_lost = services.supplies->link.AnyLost(); }
   };
   // Both threads idle at once.
   bool Idle();
@@ -139,6 +145,7 @@ class SupplyFrame : public wxFrame, public WindowSide {
 
   std::shared_ptr<Core> core_;
   bool shut_down_ = false;
+  unsigned settings_ticks_ = 0;
   wxTextCtrl* current_display_[2] = {};
   wxTextCtrl* voltage_display_[2] = {};
   ProgramStarter start_program_ = StartDetached;

@@ -243,7 +243,7 @@ TEST_F(SupplyOperations, AnUnpluggedSupplyIsReportedAndNotLoggedWhileTheOtherGoe
   bus_.Unplug(0);
   engine_.UsbRead();
   engine_.UsbRead();
-  EXPECT_EQ(window_.status, "Error, no reply, command = R");
+  EXPECT_EQ(window_.status, "HV 1 supply lost");
   EXPECT_EQ(LogLines(0), 1);
   EXPECT_EQ(LogLines(1), 3);
 }

@@ -211,9 +211,13 @@ TEST_F(PanelFrame, ErrorsShowInTheStatusBar) {
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), wxString::FromUTF8("Error, command = \u00C8"));
   EXPECT_TRUE(frame_->read_timer().IsRunning());
 
-  bus_->Unplug(1);
+  supply_[1]->SetAnswer(SimulatedSupply::Answer::kSilent);
   ClickButton(frame_, F::ID_BUTTON3);
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Error, no reply, command = G");
+  // A supply that went away says so.
+  bus_->Unplug(1);
+  ClickButton(frame_, F::ID_BUTTON3);
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply lost");
 }
 
 // Supplies that hold every report while their gate is closed, as a supply
@@ -336,6 +340,21 @@ TEST_F(PanelFrameOnStalls, QuitEndsWithinItsBoundWhateverASupplyAndAShareDo) {
   EXPECT_LT(took, std::chrono::milliseconds(1500)) << "quitting waits for the supplies at most a second";
   EXPECT_GE(took, std::chrono::milliseconds(900)) << "quitting gave the Stop its second";
   ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
+}
+
+// A supply unplugged while reading is looked for on the settings ticks and
+// taken back on its own; it hears nothing but the readings.
+TEST_F(PanelFrame, ALostSupplyIsFoundAgainOnItsOwnAndOnlyRead) {
+  ClickButton(frame_, F::ID_BUTTON3);  // USB Go
+  bus_->Unplug(1);
+  Tick(frame_->read_timer());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply lost");
+  bus_->Replug(1);
+  bus_->ClearSent();
+  for (int i = 0; i < 4; ++i) Tick(frame_->settings_timer());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply found again");
+  Tick(frame_->read_timer());
+  EXPECT_EQ(Sent(), "0R 1R");
 }
 
 TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {

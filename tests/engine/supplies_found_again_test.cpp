@@ -1,0 +1,111 @@
+// A supply that goes away and comes back: each output back on its own
+// channel, known by its serial number or else its port; anything else named
+// and given nothing; a supply found again is sent nothing of its own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine_fixture.h"
+
+namespace kolvane {
+namespace {
+
+using testing::EngineRig;
+
+// Two supplies at member indexes 0 and 1; `serials` gives them serial
+// numbers (else they are known by their ports).
+struct Rig : EngineRig {
+  explicit Rig(bool serials) {
+    bus_.AddSupply(0, 1000);
+    bus_.AddSupply(1, 2000);
+    for (int i = 0; i < 2; ++i) bus_.SetIdentity(i, Identity(serials, i, i));
+    EXPECT_EQ(link_.UsbFindDevices(), 2);
+    engine_.ResetLastCommandLetters();
+  }
+  // The identity of supply `supply` when it sits in port `port`.
+  static DeviceIdentity Identity(bool serials, int supply, int port) {
+    return DeviceIdentity{serials ? "SN-" + std::to_string(supply) : "", "1-" + std::to_string(port + 1), 0};
+  }
+  // Puts supply `supply` (its simulated supply, load and identity) at member
+  // index `member`, in port `port`.
+  void PlugIn(bool serials, int supply, int member, int port) {
+    bus_.AddInterface(member, kSimulatedProduct, std::make_shared<SimulatedSupply>(supply == 0 ? 1000 : 2000),
+                      "/dev/sim/again" + std::to_string(member));
+    bus_.SetIdentity(member, Identity(serials, supply, port));
+  }
+};
+
+TEST(SuppliesFoundAgain, EachOutputComesBackOnItsOwnChannelAndAnythingElseIsOnlyNamed) {
+  struct PlugIn {
+    int supply, member, port;  // supply 7 is one the program never had
+  };
+  const struct Case {
+    const char* name;
+    bool serials;
+    bool unplugged[2];
+    bool replugged;  // supply 2 back as it was (same member index and path)
+    std::vector<PlugIn> plugged_in;
+    const char* lost;    // what the status bar says once the reading found them gone
+    const char* status;  // what the look says last
+    int member[2];       // the member index each channel reads afterwards; -1: still lost
+  } cases[] = {
+      {"supply 2 unplugged and back", true, {false, true}, true, {},
+       "HV 2 supply lost", "HV 2 supply found again", {0, 1}},
+      {"both unplugged, back the other way round", true, {true, true}, false, {{1, 2, 0}, {0, 3, 1}},
+       "HV 2 supply lost", "HV 2 supply found again", {3, 2}},
+      {"no serial number, back in the same port", false, {true, false}, false, {{0, 2, 0}},
+       "HV 1 supply lost", "HV 1 supply found again", {2, 1}},
+      {"no serial number, back in another port", false, {true, false}, false, {{0, 2, 5}},
+       "HV 1 supply lost", "A supply was found that is not the one that was lost", {-1, 1}},
+      {"another supply where one was lost", true, {true, false}, false, {{7, 2, 0}},
+       "HV 1 supply lost", "A supply was found that is not the one that was lost", {-1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(c.serials);
+    rig.engine_.UsbGo();
+    for (int i = 0; i < 2; ++i) {
+      if (c.unplugged[i]) rig.bus_.Unplug(i);
+    }
+    rig.engine_.UsbRead();
+    EXPECT_EQ(rig.window_.status, c.lost);
+    if (c.replugged) rig.bus_.Replug(1);
+    for (const PlugIn& p : c.plugged_in) rig.PlugIn(c.serials, p.supply, p.member, p.port);
+    rig.bus_.ClearSent();
+    rig.engine_.LookForLostSupplies();
+    EXPECT_EQ(rig.window_.status, c.status);
+    EXPECT_TRUE(rig.bus_.sent().empty()) << "a supply found again is sent nothing of its own";
+    // A reading goes to each channel's own output, and none to a lost one.
+    rig.engine_.UsbRead();
+    std::string members, expected;
+    for (const auto& s : rig.bus_.sent()) members += std::to_string(s.member_index) + ' ';
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(rig.link_.Lost(i), c.member[i] < 0) << "channel " << i;
+      if (c.member[i] >= 0) expected += std::to_string(c.member[i]) + ' ';
+    }
+    EXPECT_EQ(members, expected);
+  }
+}
+
+// A supply found again while the program is stopped hears nothing at all
+// until it is told to: no Go, no Set, no reading.
+TEST(SuppliesFoundAgain, WhileStoppedASupplyFoundAgainIsSentNothing) {
+  Rig rig(true);
+  rig.engine_.UsbGo();
+  rig.engine_.UsbStop();
+  rig.bus_.Unplug(0);
+  rig.engine_.UsbRead();  // stopped: ends at once, so nothing notices yet
+  rig.engine_.UsbStop();  // the Stop finds it gone
+  EXPECT_TRUE(rig.link_.Lost(0));
+  rig.bus_.Replug(0);
+  rig.bus_.ClearSent();
+  rig.engine_.LookForLostSupplies();
+  EXPECT_EQ(rig.window_.status, "HV 1 supply found again");
+  rig.engine_.UsbRead();
+  rig.engine_.PollSettings();  // files hold nothing new
+  EXPECT_TRUE(rig.bus_.sent().empty());
+}
+
+}  // namespace
+}  // namespace kolvane
