@@ -43,10 +43,14 @@ class HidapiPlatformTest : public ::testing::Test {
     platform_.reset();
   }
 
-  // Adds /dev/hidraw<n> with the given product string.
-  void AddHidraw(int n, const std::string& product, bool two_collections = false) {
+  // Adds /dev/hidraw<n> with the given product string; its USB device's
+  // serial number is "<n>", or `serial` when given ("" for none); it sits
+  // in port "usb<n>", or `port`.
+  void AddHidraw(int n, const std::string& product, bool two_collections = false,
+                 const char* serial = nullptr, const char* port = nullptr) {
     std::string error;
-    const int fd = bus_.Add(n, product, two_collections, error);
+    const int fd = bus_.Add(n, product, two_collections, serial ? serial : std::to_string(n),
+                            port ? port : "usb" + std::to_string(n), error);
     ASSERT_GE(fd, 0) << error;
     player_.Attach(n, fd);
   }
@@ -65,6 +69,11 @@ class HidapiPlatformTest : public ::testing::Test {
   void StartSupplies() { player_.Start(); }
 
   void Unplug(int n) { ASSERT_TRUE(player_.Unplug(n)); }
+  // Unplugged, and gone from the bus.
+  void Remove(int n) {
+    Unplug(n);
+    ASSERT_TRUE(bus_.Remove(n));
+  }
 
   // The supplies answer each 65-byte report with a 64-byte input report (no
   // report-ID byte on the wire): the letter, then bytes 1..63 = node number.
@@ -250,6 +259,57 @@ TEST_F(HidapiPlatformTest, AnUnpluggedSupplyFailsTheExchange) {
   EXPECT_FALSE(link.UsbExchange(0, Command(kCommandRead), reply));
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(reply[1], 0x77);
+}
+
+// Supplies unplugged and plugged in again, on hidraw: each output back on
+// its own channel, by its serial number or else its port; another is not.
+TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
+  // The testbed never gives a node's number twice: each device plugged in
+  // again comes back at a node of its own, as the kernel may give it.
+  struct Node {
+    int n;
+    const char* serial;
+    const char* port;
+  };
+  const struct Case {
+    const char* name;
+    std::vector<Node> before, after;  // after: as they come back, both taken off first
+    int channel_node[2];              // the node each channel reads afterwards; -1: still lost
+    int strangers;
+  } cases[] = {
+      {"unplugged and back", {{3, "A", "p1"}, {10, "B", "p2"}}, {{4, "A", "p1"}, {11, "B", "p2"}}, {4, 11}, 0},
+      {"back the other way round, in each other's ports", {{5, "A", "p1"}, {12, "B", "p2"}},
+       {{14, "A", "p2"}, {6, "B", "p1"}}, {14, 6}, 0},
+      {"no serial number, same port", {{7, "", "p1"}, {15, "", "p2"}}, {{8, "", "p1"}, {16, "", "p2"}}, {8, 16}, 0},
+      {"no serial number, another port", {{9, "", "p1"}, {17, "", "p2"}}, {{18, "", "p3"}, {19, "", "p2"}},
+       {-1, 19}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const Node& node : c.before) AddHidraw(node.n, "KORV QTX: TORAN5200", false, node.serial, node.port);
+    StartSupplies();
+    {
+      DeviceLink link(Platform());
+      ASSERT_EQ(link.UsbFindDevices(), 2);
+      Report reply{};
+      for (const Node& node : c.before) Remove(node.n);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(link.UsbExchange(i, Command(kCommandRead), reply));
+        EXPECT_TRUE(link.Lost(i)) << "channel " << i;
+      }
+      for (const Node& node : c.after) AddHidraw(node.n, "KORV QTX: TORAN5200", false, node.serial, node.port);
+      const DeviceLink::FoundAgain found = link.FindLostAgain();
+      EXPECT_EQ(found.strangers, c.strangers);
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(found.channel[i], c.channel_node[i] >= 0) << "channel " << i;
+        if (c.channel_node[i] < 0) continue;
+        ASSERT_TRUE(link.UsbExchange(i, Command(kCommandRead), reply)) << "channel " << i;
+        EXPECT_EQ(reply[2], c.channel_node[i]) << "channel " << i;
+      }
+    }
+    TearDown();
+    for (const Node& node : c.after) Remove(node.n);
+  }
 }
 
 // A supply whose firmware hangs: it stays connected but takes no report.

@@ -1,5 +1,7 @@
 #include "emulated_hidraw.h"
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <iterator>
 
@@ -82,9 +85,46 @@ EmulatedHidrawBus::~EmulatedHidrawBus() {
 
 int EmulatedHidrawBus::Add(int n, const std::string& product, bool two_collections,
                            std::string& error) {
+  return Add(n, product, two_collections, std::to_string(n), "usb" + std::to_string(n), error);
+}
+
+bool EmulatedHidrawBus::Remove(int n) {
+  auto port = ports_.find(n);
+  if (port == ports_.end()) return false;
+  // Children first: the node's device, the HID device, the interface, the device.
   const std::string id = std::to_string(n);
   const std::string pid = std::string(n < 10 ? "0" : "") + id;
-  const std::string usb = "/devices/usb" + id;
+  const std::string usb = "/sys/devices/" + port->second;
+  ports_.erase(port);
+  const std::string interface = usb + "/" + id + "-1:1.0";
+  const std::string hid = interface + "/0003:1A86:E0" + pid + ".00" + id;
+  for (const std::string& path : {hid + "/hidraw/hidraw" + id, hid, interface, usb}) {
+    umockdev_testbed_remove_device(testbed_, path.c_str());
+  }
+  // The node's pty is gone with our end of it; the testbed's note of which
+  // device number that pty served stays, and would stop the next node that
+  // gets the same pty.
+  const std::string map = std::string(umockdev_testbed_get_root_dir(testbed_)) + "/dev/.ptymap";
+  if (DIR* notes = opendir(map.c_str())) {
+    const std::string number = "241:" + id;  // the node's "dev", as Add gives it
+    while (const dirent* entry = readdir(notes)) {
+      const std::string note = map + "/" + entry->d_name;
+      char target[PATH_MAX] = {};
+      const ssize_t length = readlink(note.c_str(), target, sizeof target - 1);
+      const std::string served(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+      if (served == number) unlink(note.c_str());
+    }
+    closedir(notes);
+  }
+  return true;
+}
+
+int EmulatedHidrawBus::Add(int n, const std::string& product, bool two_collections, const std::string& serial,
+                           const std::string& port, std::string& error) {
+  ports_[n] = port;
+  const std::string id = std::to_string(n);
+  const std::string pid = std::string(n < 10 ? "0" : "") + id;
+  const std::string usb = "/devices/" + port;
   const std::string hid = usb + "/" + id + "-1:1.0/0003:1A86:E0" + pid + ".00" + id;
   // Two top-level collections make hidapi list the same path twice.
   const std::string descriptor = two_collections
@@ -92,11 +132,11 @@ int EmulatedHidrawBus::Add(int n, const std::string& product, bool two_collectio
                                      : Hex(kReportDescriptor, sizeof kReportDescriptor);
   const std::string record =
       "P: " + usb + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nA: idVendor=1a86\nA: idProduct=e0" +
-      pid + "\nA: product=" + product + "\nA: manufacturer=KORV\nA: serial=" + id +
+      pid + "\nA: product=" + product + "\nA: manufacturer=KORV" + (serial.empty() ? "" : "\nA: serial=" + serial) +
       "\nA: bcdDevice=0100\n\n" + "P: " + usb + "/" + id +
       "-1:1.0\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=00\n\n" + "P: " + hid +
       "\nE: SUBSYSTEM=hid\nE: HID_ID=0003:00001A86:0000E0" + pid + "\nE: HID_NAME=" + product +
-      "\nE: HID_UNIQ=" + id + "\nH: report_descriptor=" + descriptor + "\n\n" + "P: " + hid +
+      "\nE: HID_UNIQ=" + serial + "\nH: report_descriptor=" + descriptor + "\n\n" + "P: " + hid +
       "/hidraw/hidraw" + id + "\nN: hidraw" + id + "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw" +
       id + "\nA: dev=241:" + id + "\nL: device=../../\n\n";
   GError* failure = nullptr;

@@ -7,6 +7,7 @@
 #include <umockdev.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 
 namespace kolvane::testing {
@@ -24,7 +25,17 @@ class EmulatedHidrawBus {
   // `two_collections` the sysfs copy holds two top-level collections, as a
   // mouse's does. Returns our end of the node in raw mode (every byte passes
   // as it is), or -1 with `error` set.
+  // The USB device's serial number is `serial` ("<n>" by default; none
+  // when empty); it sits in port `port` ("usb<n>" by default), its sysfs name.
   int Add(int n, const std::string& product, bool two_collections, std::string& error);
+  int Add(int n, const std::string& product, bool two_collections, const std::string& serial,
+          const std::string& port, std::string& error);
+
+  // Takes node <n>'s USB device off the bus, as unplugging it does: its
+  // sysfs records go (pull the plug of our end first). The testbed keeps the
+  // node's name: a device plugged in again gets a node of another number,
+  // as the kernel may give it.
+  bool Remove(int n);
 
   // Pulls the plug of the node whose end is `fd`: the node hangs up. The
   // testbed still closes that descriptor number later, so something
@@ -39,6 +50,7 @@ class EmulatedHidrawBus {
   UMockdevTestbed* testbed_;
   UMockdevIoctlBase* ioctl_;
   std::atomic<int> descriptors_read_{0};
+  std::map<int, std::string> ports_;  // node number -> its USB device's sysfs name
 };
 
 }  // namespace kolvane::testing
