@@ -104,7 +104,9 @@ bool EmulatedHidrawBus::Remove(int n) {
   // The node's pty is gone with our end of it; the testbed's note of which
   // device number that pty served stays, and would stop the next node that
   // gets the same pty.
-  const std::string map = std::string(umockdev_testbed_get_root_dir(testbed_)) + "/dev/.ptymap";
+  gchar* root = umockdev_testbed_get_root_dir(testbed_);  // a copy of our own
+  const std::string map = std::string(root) + "/dev/.ptymap";
+  g_free(root);
   if (DIR* notes = opendir(map.c_str())) {
     const std::string number = "241:" + id;  // the node's "dev", as Add gives it
     while (const dirent* entry = readdir(notes)) {
