@@ -14,10 +14,10 @@ namespace {
 
 // The kinds of tick each thread drops while the last of its kind is pending.
 enum SuppliesTick { kReadTick, kApplySettingsTick, kLookForLostTick };
+enum FilesTick { kSettingsReadTick, kFlushLogsTick };
 // While a channel is lost, the supplies present are looked through every
 // this many settings ticks (2 s); while none is lost, never.
 constexpr unsigned kSettingsTicksPerLook = 4;
-enum FilesTick { kSettingsReadTick, kFlushLogsTick };
 
 std::chrono::milliseconds Left(std::chrono::steady_clock::time_point until) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -46,11 +46,16 @@ SupplyFrame::SupplyFrame(ProgramServices services)
 
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
 
+SerialWorker::Task SupplyFrame::SuppliesTask(std::shared_ptr<Core> core, std::function<void(Core&)> step) {
+  return [core = std::move(core), step = std::move(step)] {
+    step(*core);
+    core->supply_lost = core->services.supplies->link.AnyLost();
+  };
+}
+
 bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {
-  return core_->supplies_thread->Post([core = core_, operation = std::move(operation)] {
-    operation(core->engine);
-    core->NoteLostSupplies();
-  });
+  return core_->supplies_thread->Post(
+      SuppliesTask(core_, [operation = std::move(operation)](Core& core) { operation(core.engine); }));
 }
 
 bool SupplyFrame::Idle() {
@@ -145,12 +150,11 @@ void SupplyFrame::StartReadTimer(int period_ms) {
 void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
 
 void SupplyFrame::FindDevicesAgain() {
-  core_->supplies_thread->Post([core = core_] {
-    core->services.supplies->link.UsbFindDevices();
-    core->engine.ResetLastCommandLetters();
-    core->settings.Forget();  // a standing letter acts again
-    core->NoteLostSupplies();
-  });
+  core_->supplies_thread->Post(SuppliesTask(core_, [](Core& core) {
+    core.services.supplies->link.UsbFindDevices();
+    core.engine.ResetLastCommandLetters();
+    core.settings.Forget();  // a standing letter acts again
+  }));
 }
 
 void SupplyFrame::RunShutdownSequence() {
@@ -195,10 +199,7 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
 }
 
 void SupplyFrame::OnReadTimer(wxTimerEvent&) {
-  core_->supplies_thread->PostTick(kReadTick, [core = core_] {
-    core->engine.UsbRead();
-    core->NoteLostSupplies();
-  });
+  core_->supplies_thread->PostTick(kReadTick, SuppliesTask(core_, [](Core& core) { core.engine.UsbRead(); }));
 }
 
 // The settings files are read on the files' thread; a changed letter acts
@@ -208,18 +209,14 @@ void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
   core_->files_thread->PostTick(kSettingsReadTick, [core = core_] {
     SettingsReading reading = ReadSettingsFiles(*core->services.files);
     if (!core->settings.IsNews(reading)) return;
-    if (core->supplies_thread->PostTick(kApplySettingsTick, [core, reading] {
-          core->engine.ApplySettings(reading);
-          core->NoteLostSupplies();
-        })) {
+    if (core->supplies_thread->PostTick(
+            kApplySettingsTick, SuppliesTask(core, [reading](Core& c) { c.engine.ApplySettings(reading); }))) {
       core->settings.HandedOver(reading);
     }
   });
   if (core_->supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
-    core_->supplies_thread->PostTick(kLookForLostTick, [core = core_] {
-      core->engine.LookForLostSupplies();
-      core->NoteLostSupplies();
-    });
+    core_->supplies_thread->PostTick(kLookForLostTick,
+                                     SuppliesTask(core_, [](Core& core) { core.engine.LookForLostSupplies(); }));
   }
 }
 

@@ -128,9 +128,10 @@ class SupplyFrame : public wxFrame, public WindowSide {
     // Whether a channel is lost, as the last operation left the link; read
     // on the window's thread.
     std::atomic<bool> supply_lost{false};
-    // On the supplies' thread, after each operation.
-    void NoteLostSupplies() { supply_lost = services.supplies->link.AnyLost(); }
   };
+  // A task for the supplies' thread that holds the core: `step`, then a
+  // note of whether a channel is lost now.
+  static SerialWorker::Task SuppliesTask(std::shared_ptr<Core> core, std::function<void(Core&)> step);
   // Both threads idle at once.
   bool Idle();
 
