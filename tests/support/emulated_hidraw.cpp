@@ -98,6 +98,9 @@ bool EmulatedHidrawBus::Remove(int n) {
   ports_.erase(port);
   const std::string interface = usb + "/" + id + "-1:1.0";
   const std::string hid = interface + "/0003:1A86:E0" + pid + ".00" + id;
+  // The node's "remove" is announced first, as udev would: a listener
+  // (wine's HID bus, a program's monitor) learns that it left.
+  umockdev_testbed_uevent(testbed_, (hid + "/hidraw/hidraw" + id).c_str(), "remove");
   for (const std::string& path : {hid + "/hidraw/hidraw" + id, hid, interface, usb}) {
     umockdev_testbed_remove_device(testbed_, path.c_str());
   }
@@ -144,8 +147,8 @@ int EmulatedHidrawBus::Add(int n, const std::string& product, bool two_collectio
   GError* failure = nullptr;
   const std::string node = "/dev/hidraw" + id;
   // The handler first: the node is announced as soon as it is added.
-  if (!umockdev_testbed_add_from_string(testbed_, record.c_str(), &failure) ||
-      !umockdev_testbed_attach_ioctl(testbed_, node.c_str(), ioctl_, &failure)) {
+  if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), ioctl_, &failure) ||
+      !umockdev_testbed_add_from_string(testbed_, record.c_str(), &failure)) {
     error = failure ? failure->message : "umockdev failed";
     if (failure) g_error_free(failure);
     return -1;

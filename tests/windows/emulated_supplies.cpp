@@ -21,6 +21,8 @@
 //   'U'  no answer, and the node is unplugged
 //   'H'  no answer, and nothing more is read from the node (the supply's
 //        firmware hangs: writes block once the node's buffer is full)
+//   'V'  no answer, and the device is taken off the bus; a second later the
+//        same supply (serial number, port, load) comes back at node N+20
 // With --record, DIR/hidrawN gets the letter of every report received, and
 // DIR/opened appears once each node's report descriptor has been read (wine
 // reads it when it takes the device on).
@@ -38,6 +40,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +57,7 @@ using Response = kolvane::testing::HidrawPlayer::Response;
 
 struct Device {
   std::unique_ptr<SimulatedSupply> supply;  // none: another device, never answers
+  unsigned load = 0;
   std::string record;                       // file of received letters, or empty
 };
 
@@ -84,8 +88,8 @@ Response Respond(int number, Device& device, const unsigned char* got, std::size
     std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
   }
   if (letter == 'Q') return response;
-  if (letter == 'U' || letter == 'H') {
-    response.kind = letter == 'U' ? Response::Kind::kUnplug : Response::Kind::kHang;
+  if (letter == 'U' || letter == 'H' || letter == 'V') {
+    response.kind = letter == 'H' ? Response::Kind::kHang : Response::Kind::kUnplug;
     return response;
   }
   response.bytes = Reply(number, *device.supply, got, length);
@@ -104,9 +108,13 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string record_folder;
-  std::map<int, Device> devices;  // by node number; filled before the player starts
+  std::map<int, Device> devices;  // by node number
+  std::mutex devices_mutex;       // the player and the replugging thread share them
+  std::vector<int> to_replug;     // nodes a 'V' took off the bus
   kolvane::testing::EmulatedHidrawBus bus;
   kolvane::testing::HidrawPlayer player([&](int number, const unsigned char* got, std::size_t length) {
+    std::lock_guard<std::mutex> lock(devices_mutex);
+    if (length > 1 && got[1] == 'V') to_replug.push_back(number);
     return Respond(number, devices.at(number), got, length);
   });
   int i = 1;
@@ -122,6 +130,7 @@ int main(int argc, char** argv) {
     std::string product;
     if (std::sscanf(arg.c_str(), "supply:%d:%u", &number, &load) == 2) {
       device.supply = std::make_unique<SimulatedSupply>(load);
+      device.load = load;
       product = "KORV QTX: TORAN5200";
     } else if (std::sscanf(arg.c_str(), "other:%d", &number) == 1) {
       product = "USB Optical Mouse";
@@ -155,6 +164,41 @@ int main(int argc, char** argv) {
     }
     if (running) std::ofstream(marker, std::ios::trunc);
   });
+  // A supply taken off by 'V' comes back a second later at node N+20: the
+  // same serial number (N) and port, a supply of the same load.
+  std::thread replugging([&] {
+    while (running) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::vector<int> nodes;
+      {
+        std::lock_guard<std::mutex> lock(devices_mutex);
+        nodes.swap(to_replug);
+      }
+      for (const int n : nodes) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        bus.Remove(n);
+        Device back;
+        {
+          std::lock_guard<std::mutex> lock(devices_mutex);
+          back.load = devices.at(n).load;
+          back.supply = std::make_unique<SimulatedSupply>(back.load);
+          back.record = devices.at(n).record.empty() ? "" : record_folder + "/hidraw" + std::to_string(n + 20);
+        }
+        if (!back.record.empty()) std::ofstream(back.record, std::ios::trunc);
+        std::string error;
+        const int fd = bus.Add(n + 20, "KORV QTX: TORAN5200", false, std::to_string(n), "usb" + std::to_string(n), error);
+        if (fd < 0) {
+          std::fprintf(stderr, "emulated_supplies: %s\n", error.c_str());
+          continue;
+        }
+        {
+          std::lock_guard<std::mutex> lock(devices_mutex);
+          devices[n + 20] = std::move(back);
+        }
+        player.Attach(n + 20, fd);
+      }
+    }
+  });
   const pid_t child = fork();
   if (child == 0) {
     execvp(argv[i + 1], argv + i + 1);
@@ -166,6 +210,7 @@ int main(int argc, char** argv) {
   }
   running = false;
   opened.join();
+  replugging.join();
   player.Stop();
   if (child < 0) return 1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -3,7 +3,7 @@
 //   supply:3:1000 other:5 supply:10:2000
 // Each supply puts its node number in the last byte of its replies and knows
 // the test letters 'E' (echo the report), 'Q' (never answer), 'L' (answer
-// late) and 'U' (unplug).
+// late), 'U' (unplug) and 'V' (taken off the bus and back a second later).
 #include "windows_hid_platform.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +153,36 @@ TEST_F(WindowsHidPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLos
     EXPECT_EQ(next[1], kCommandRead) << late_ms << " ms: the edge's reply was taken for the next answer";
   }
   EXPECT_GT(taken, 0) << "a reply well inside the bound is taken";
+}
+
+// Runs on its own in a session of its own (the node comes back at another
+// number). A supply taken off the bus and plugged in again is found again
+// on its own channel, by its serial number, and is sent nothing on the way.
+TEST_F(WindowsHidPlatformTest, AnUnpluggedSupplyIsFoundAgainOnItsChannel) {
+  Report reply{};
+  ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
+  const int node = reply[64];
+  EXPECT_FALSE(link_.UsbExchange(1, Command('V'), reply));
+  // Once wine sees the hang-up, a call on the handle fails: the channel is lost.
+  for (int i = 0; i < 10 && !link_.Lost(1); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(link_.UsbExchange(1, Command(kCommandRead), reply));
+  }
+  ASSERT_TRUE(link_.Lost(1));
+  // Back a second later; wine takes it on when it hears of it.
+  DeviceLink::FoundAgain found;
+  const auto until = Clock::now() + std::chrono::seconds(15);
+  while (!found.channel[1] && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    found = link_.FindLostAgain();
+  }
+  ASSERT_TRUE(found.channel[1]) << "the supply was not found again";
+  EXPECT_EQ(found.strangers, 0);
+  EXPECT_FALSE(link_.Lost(0));
+  ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
+  EXPECT_EQ(reply[64], node + 20) << "channel 2 is the same supply, at its new node";
+  ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), reply));
+  EXPECT_NE(reply[64], node + 20);
 }
 
 // Runs on its own in a session of its own (the unplugged node stays away).
