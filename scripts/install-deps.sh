@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libwxgtk3.2-dev libgtk-3-dev
   at-spi2-core libatspi2.0-dev dbus
-  libhidapi-dev
+  libhidapi-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind strace libx11-dev
   umockdev libumockdev-dev
   xvfb xauth xdotool x11-utils imagemagick

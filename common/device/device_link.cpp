@@ -1,5 +1,7 @@
 #include "device_link.h"
 
+#include <algorithm>
+
 namespace kolvane {
 namespace {
 
@@ -118,6 +120,22 @@ bool DeviceLink::AnyLost() const {
     if (lost_[i]) return true;
   }
   return false;
+}
+
+int DeviceLink::MarkGone(const std::string& path) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto same = [&path, &lower](const std::string& other) {
+    return path.size() == other.size() &&
+           std::equal(path.begin(), path.end(), other.begin(),
+                      [&lower](char a, char b) { return lower(a) == lower(b); });
+  };
+  for (int i = 0; i < channel_count_; ++i) {
+    if (!lost_[i] && same(paths_[i])) {
+      lost_[i] = true;
+      return i;
+    }
+  }
+  return -1;
 }
 
 DeviceLink::FoundAgain DeviceLink::FindLostAgain() {

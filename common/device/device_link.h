@@ -47,6 +47,11 @@ class DeviceLink {
   // identity, and every exchange with it fails at once, sending nothing.
   bool Lost(int channel) const { return lost_[channel]; }
   bool AnyLost() const;
+  // The system says the interface at `path` went: the channel on it, if
+  // any, is lost from now on. Returns that channel, or -1 (none, or lost
+  // already). Paths are compared without regard to ASCII case, as Windows
+  // names them.
+  int MarkGone(const std::string& path);
 
   // What a look for lost channels found.
   struct FoundAgain {

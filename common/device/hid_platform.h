@@ -1,12 +1,14 @@
 #pragma once
-// What the device link needs from the operating system: twelve calls, one
+// What the device link needs from the operating system: thirteen calls, one
 // operation each, so that every branch of discovery and of the exchange can be
 // driven from a test. Implementations: HidapiPlatform (hidraw on Linux) and
 // SimulatedHidPlatform (tests and the demo programs).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "device_watch.h"
 #include "report.h"
 
 namespace kolvane {
@@ -81,6 +83,9 @@ class HidPlatform {
   // 12. The identity of an open device; fields that cannot be had stay
   //     empty (-1 for the interface number).
   virtual DeviceIdentity GetIdentity(DeviceHandleId device) = 0;
+  // 13. Starts telling `listener` of HID interfaces that come or go; null
+  //     where the system cannot tell (the caller then looks on its own).
+  virtual std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener listener) = 0;
 };
 
 }  // namespace kolvane

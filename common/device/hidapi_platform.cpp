@@ -12,6 +12,7 @@
 
 #include "device_link.h"
 #include "scoped_thread_locale.h"
+#include "udev_device_watch.h"
 
 namespace kolvane {
 namespace {
@@ -303,5 +304,9 @@ void HidapiPlatform::CloseDevice(DeviceHandleId device) {
 }
 
 void HidapiPlatform::ReleaseInterfaceSet(InterfaceSetId set) { sets_.erase(set); }
+
+std::unique_ptr<DeviceWatch> HidapiPlatform::WatchDevices(DeviceChangeListener listener) {
+  return WatchHidrawNodes(std::move(listener));
+}
 
 }  // namespace kolvane

@@ -44,6 +44,8 @@ class HidapiPlatform : public HidPlatform {
   void CloseDevice(DeviceHandleId device) override;
   void ReleaseInterfaceSet(InterfaceSetId set) override;
   DeviceIdentity GetIdentity(DeviceHandleId device) override;
+  // udev's monitor of hidraw nodes.
+  std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener listener) override;
 
   // hidapi's text for the last failure, copied at once (hidapi frees it on
   // the next call on the same device).

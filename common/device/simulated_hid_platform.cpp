@@ -25,7 +25,9 @@ std::shared_ptr<SimulatedSupply> SimulatedHidPlatform::AddSupply(int member_inde
 
 void SimulatedHidPlatform::Unplug(int member_index) {
   auto it = interfaces_.find(member_index);
-  if (it != interfaces_.end()) it->second.present = false;
+  if (it == interfaces_.end()) return;
+  it->second.present = false;
+  Tell(DeviceChange::Kind::kGone, member_index);
 }
 
 void SimulatedHidPlatform::Replug(int member_index) {
@@ -33,6 +35,36 @@ void SimulatedHidPlatform::Replug(int member_index) {
   if (it == interfaces_.end()) return;
   it->second.present = true;
   ++it->second.generation;  // handles from before stay dead
+  Tell(DeviceChange::Kind::kArrived, member_index);
+}
+
+void SimulatedHidPlatform::Tell(DeviceChange::Kind kind, int member_index) {
+  const DeviceChange change{kind, interfaces_[member_index].path};
+  std::lock_guard<std::mutex> lock(watchers_->mutex);
+  if (watchers_->listener) watchers_->listener(change);
+}
+
+namespace {
+
+class SimulatedWatch : public DeviceWatch {
+ public:
+  explicit SimulatedWatch(std::function<void()> end) : end_(std::move(end)) {}
+  ~SimulatedWatch() override { end_(); }
+
+ private:
+  std::function<void()> end_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceWatch> SimulatedHidPlatform::WatchDevices(DeviceChangeListener listener) {
+  std::lock_guard<std::mutex> lock(watchers_->mutex);
+  watchers_->listener = std::move(listener);
+  const int watch = ++watchers_->watch;
+  return std::make_unique<SimulatedWatch>([watchers = watchers_, watch] {
+    std::lock_guard<std::mutex> lock(watchers->mutex);
+    if (watchers->watch == watch) watchers->listener = nullptr;
+  });
 }
 
 bool SimulatedHidPlatform::Gone(const Handle& handle) {

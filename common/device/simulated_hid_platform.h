@@ -5,8 +5,10 @@
 // kSentRecordLimit of them, so a demo that runs for days does not grow), so
 // tests can drive each branch of discovery and exchange and see what went out.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -48,10 +50,12 @@ class SimulatedHidPlatform : public HidPlatform {
                     std::shared_ptr<SimulatedSupply> supply = nullptr, std::string path = {});
   // Places a supply with the simulated product string; returns it.
   std::shared_ptr<SimulatedSupply> AddSupply(int member_index, unsigned load_kilo_ohm);
-  // The interface leaves the bus: open handles on it fail from now on.
+  // The interface leaves the bus: open handles on it fail from now on. A
+  // watch hears that it went.
   void Unplug(int member_index);
   // The interface comes back at the same member index, path and identity,
-  // as a device plugged in again: handles opened before stay dead.
+  // as a device plugged in again: handles opened before stay dead. A watch
+  // hears that it came.
   void Replug(int member_index);
   // The identity the interface reports (by default: no serial number, port
   // "1-<member index + 1>", interface 0).
@@ -82,8 +86,21 @@ class SimulatedHidPlatform : public HidPlatform {
   void CloseDevice(DeviceHandleId device) override;
   void ReleaseInterfaceSet(InterfaceSetId set) override;
   DeviceIdentity GetIdentity(DeviceHandleId device) override;
+  // Hears of Unplug and Replug, on the thread that calls them; one watch at
+  // a time (a second takes the first one's place).
+  std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener listener) override;
 
  private:
+  // The listener of the live watch, shared with it: the watch may be
+  // destroyed on another thread than the one that plugs.
+  struct Watchers {
+    std::mutex mutex;
+    DeviceChangeListener listener;
+    int watch = 0;  // which watch the listener is
+  };
+  void Tell(DeviceChange::Kind kind, int member_index);
+  std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
+
   struct Interface {
     std::u16string product;
     std::string path;

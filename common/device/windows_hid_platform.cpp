@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "device_link.h"
+#include "windows_device_watch.h"
 
 // mingw-w64's hidsdi.h declares the hid.dll calls without C linkage.
 extern "C" {
@@ -259,6 +260,10 @@ void WindowsHidPlatform::ReleaseInterfaceSet(InterfaceSetId set) {
   if (it == sets_.end()) return;
   SetupDiDestroyDeviceInfoList(it->second);
   sets_.erase(it);
+}
+
+std::unique_ptr<DeviceWatch> WindowsHidPlatform::WatchDevices(DeviceChangeListener listener) {
+  return WatchHidInterfaces(std::move(listener));
 }
 
 }  // namespace kolvane

@@ -49,6 +49,8 @@ class WindowsHidPlatform : public HidPlatform {
   void CloseDevice(DeviceHandleId device) override;
   void ReleaseInterfaceSet(InterfaceSetId set) override;
   DeviceIdentity GetIdentity(DeviceHandleId device) override;
+  // A device notification for the HID interface class.
+  std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener listener) override;
 
  private:
   // What one overlapped call uses: its record, the event the record names

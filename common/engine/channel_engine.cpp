@@ -161,6 +161,11 @@ void ChannelEngine::LookForLostSupplies() {
   }
 }
 
+void ChannelEngine::SupplyGone(const std::string& path) {
+  const int channel = link_.MarkGone(path);
+  if (channel >= 0) window_.ShowStatus(SupplyLostText(channel));
+}
+
 void ChannelEngine::ResetLastCommandLetters() {
   for (std::uint8_t& letter : last_command_) letter = kCommandStop;
 }

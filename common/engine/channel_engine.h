@@ -78,6 +78,9 @@ class ChannelEngine {
   // supply found again is sent nothing: the next reading, if the program is
   // reading, is the first it hears.
   void LookForLostSupplies();
+  // The system says the interface at `path` went: the channel on it is
+  // lost, and the status bar says so, even while nothing is being read.
+  void SupplyGone(const std::string& path);
 
   bool go_flag() const { return go_flag_; }
   std::uint8_t last_command(int channel) const { return last_command_[channel]; }

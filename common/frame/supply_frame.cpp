@@ -15,8 +15,9 @@ namespace {
 // The kinds of tick each thread drops while the last of its kind is pending.
 enum SuppliesTick { kReadTick, kApplySettingsTick, kLookForLostTick };
 enum FilesTick { kSettingsReadTick, kFlushLogsTick };
-// While a channel is lost, the supplies present are looked through every
-// this many settings ticks (2 s); while none is lost, never.
+// Where the system does not say when interfaces come and go: while a
+// channel is lost, the supplies present are looked through every this many
+// settings ticks (2 s); while none is lost, never.
 constexpr unsigned kSettingsTicksPerLook = 4;
 
 std::chrono::milliseconds Left(std::chrono::steady_clock::time_point until) {
@@ -42,6 +43,22 @@ SupplyFrame::SupplyFrame(ProgramServices services)
       core->files_thread->PostCoalesced(kFlushLogsTick, [core] { core->logs.Flush(); });
     }
   });
+  WatchSupplies();
+}
+
+void SupplyFrame::WatchSupplies() {
+  device_watch_ = core_->services.supplies->platform->WatchDevices(
+      [weak = std::weak_ptr<Core>(core_)](const DeviceChange& change) {
+        std::shared_ptr<Core> core = weak.lock();
+        if (!core) return;
+        if (change.kind == DeviceChange::Kind::kGone) {
+          core->supplies_thread->Post(
+              SuppliesTask(core, [path = change.path](Core& c) { c.engine.SupplyGone(path); }));
+        } else {
+          core->supplies_thread->PostTick(kLookForLostTick,
+                                          SuppliesTask(core, [](Core& c) { c.engine.LookForLostSupplies(); }));
+        }
+      });
 }
 
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
@@ -51,6 +68,11 @@ SerialWorker::Task SupplyFrame::SuppliesTask(std::shared_ptr<Core> core, std::fu
     step(*core);
     core->supply_lost = core->services.supplies->link.AnyLost();
   };
+}
+
+void SupplyFrame::QueueOnPlatform(std::function<void(HidPlatform&)> step) {
+  core_->supplies_thread->Post(
+      SuppliesTask(core_, [step = std::move(step)](Core& core) { step(*core.services.supplies->platform); }));
 }
 
 bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {
@@ -160,6 +182,7 @@ void SupplyFrame::FindDevicesAgain() {
 void SupplyFrame::RunShutdownSequence() {
   if (shut_down_) return;
   shut_down_ = true;
+  device_watch_.reset();  // nothing more comes from the system
   settings_timer_.Stop();
   read_timer_.Stop();
   // Ahead of everything still queued: every channel is sent 'C' while its
@@ -214,7 +237,7 @@ void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
       core->settings.HandedOver(reading);
     }
   });
-  if (core_->supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
+  if (!device_watch_ && core_->supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
     core_->supplies_thread->PostTick(kLookForLostTick,
                                      SuppliesTask(core_, [](Core& core) { core.engine.LookForLostSupplies(); }));
   }

@@ -76,6 +76,9 @@ class SupplyFrame : public wxFrame, public WindowSide {
  protected:
   explicit SupplyFrame(ProgramServices services);
 
+  // Runs `step` with the HID platform on the supplies' thread, as an
+  // operation (the demo plugs its simulated supplies in and out this way).
+  void QueueOnPlatform(std::function<void(HidPlatform&)> step);
   // Queues `operation` on the supplies' thread; false when the queue is full.
   bool Queue(std::function<void(ChannelEngine&)> operation);
   // The bridge through which the engine reaches this window.
@@ -144,7 +147,15 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void ShowSetPoint(int, const wxString&) override {}
   void RunOnWindowThread(std::function<void()> call) override { CallAfter(std::move(call)); }
 
+  // What the system says of interfaces that come and go goes to the
+  // supplies' thread: a channel whose interface went is lost at once, and
+  // the supplies present are looked through when one comes.
+  void WatchSupplies();
+
   std::shared_ptr<Core> core_;
+  // Null where the system cannot tell: then, while a channel is lost, the
+  // supplies present are looked through every few settings ticks.
+  std::unique_ptr<DeviceWatch> device_watch_;
   bool shut_down_ = false;
   unsigned settings_ticks_ = 0;
   wxTextCtrl* current_display_[2] = {};

@@ -18,6 +18,7 @@
 
 #include "device_link.h"
 #include "emulated_hidraw.h"
+#include "heard_changes.h"
 #include "hidraw_player.h"
 #include "report_frame.h"
 #include "write_until_given_up.h"
@@ -261,8 +262,9 @@ TEST_F(HidapiPlatformTest, AnUnpluggedSupplyFailsTheExchange) {
   EXPECT_EQ(reply[1], 0x77);
 }
 
-// Supplies unplugged and plugged in again, on hidraw: each output back on
-// its own channel, by its serial number or else its port; another is not.
+// Supplies unplugged and plugged in again, on hidraw: udev's monitor tells
+// that each went and came; each output is back on its own channel, by its
+// serial number or else its port; another supply is not.
 TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
   // The testbed never gives a node's number twice: each device plugged in
   // again comes back at a node of its own, as the kernel may give it.
@@ -283,6 +285,8 @@ TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
       {"no serial number, same port", {{7, "", "p1"}, {15, "", "p2"}}, {{8, "", "p1"}, {16, "", "p2"}}, {8, 16}, 0},
       {"no serial number, another port", {{9, "", "p1"}, {17, "", "p2"}}, {{18, "", "p3"}, {19, "", "p2"}},
        {-1, 19}, 1},
+      {"another supply in its place", {{20, "A", "p1"}, {21, "B", "p2"}}, {{22, "C", "p1"}, {23, "B", "p2"}},
+       {-1, 23}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,15 +295,26 @@ TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
     {
       DeviceLink link(Platform());
       ASSERT_EQ(link.UsbFindDevices(), 2);
-      Report reply{};
+      testing::HeardChanges heard;
+      std::unique_ptr<DeviceWatch> watch = Platform().WatchDevices(heard.Listener());
+      ASSERT_TRUE(watch) << "no udev monitor";
       for (const Node& node : c.before) Remove(node.n);
+      // Told, not found out by an exchange: both channels are lost before
+      // anything is sent.
       for (int i = 0; i < 2; ++i) {
-        EXPECT_FALSE(link.UsbExchange(i, Command(kCommandRead), reply));
+        const std::string path = "/dev/hidraw" + std::to_string(c.before[i].n);
+        ASSERT_EQ(heard.WaitFor(DeviceChange::Kind::kGone, path), path);
+        EXPECT_EQ(link.MarkGone(path), i);
         EXPECT_TRUE(link.Lost(i)) << "channel " << i;
       }
-      for (const Node& node : c.after) AddHidraw(node.n, "KORV QTX: TORAN5200", false, node.serial, node.port);
+      for (const Node& node : c.after) {
+        AddHidraw(node.n, "KORV QTX: TORAN5200", false, node.serial, node.port);
+        const std::string path = "/dev/hidraw" + std::to_string(node.n);
+        ASSERT_EQ(heard.WaitFor(DeviceChange::Kind::kArrived, path), path);
+      }
       const DeviceLink::FoundAgain found = link.FindLostAgain();
       EXPECT_EQ(found.strangers, c.strangers);
+      Report reply{};
       for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(found.channel[i], c.channel_node[i] >= 0) << "channel " << i;
         if (c.channel_node[i] < 0) continue;

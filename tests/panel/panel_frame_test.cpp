@@ -344,14 +344,49 @@ TEST_F(PanelFrameOnStalls, QuitEndsWithinItsBoundWhateverASupplyAndAShareDo) {
 
 // A supply unplugged while reading is looked for on the settings ticks and
 // taken back on its own; it hears nothing but the readings.
-TEST_F(PanelFrame, ALostSupplyIsFoundAgainOnItsOwnAndOnlyRead) {
+// The system's word that a supply went or came reaches the window with no
+// reading: lost at once, found again at once, and sent nothing on the way;
+// while running, the next reading is all it hears.
+TEST_F(PanelFrame, ASupplyThatGoesAndComesIsToldAtOnceAndOnlyRead) {
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "running" : "stopped");
+    if (running) ClickButton(frame_, F::ID_BUTTON3);  // USB Go
+    bus_->ClearSent();
+    bus_->Unplug(1);
+    ASSERT_TRUE(frame_->SettleForTesting());
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply lost");
+    bus_->Replug(1);
+    ASSERT_TRUE(frame_->SettleForTesting());
+    EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply found again");
+    EXPECT_EQ(Sent(), "");
+    Tick(frame_->read_timer());
+    EXPECT_EQ(Sent(), running ? "0R 1R" : "");
+  }
+}
+
+// Where the system does not tell, an exchange that fails finds the supply
+// lost, and the supplies present are looked through every 2 s.
+class PanelFrameUnwatched : public PanelFrame {
+  class Unwatched : public testing::GatedPlatform {
+   public:
+    using GatedPlatform::GatedPlatform;
+    std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener) override { return nullptr; }
+  };
+  std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) override {
+    return std::make_unique<Unwatched>(std::move(bus));
+  }
+};
+
+TEST_F(PanelFrameUnwatched, ALostSupplyIsFoundAgainOnItsOwnAndOnlyRead) {
   ClickButton(frame_, F::ID_BUTTON3);  // USB Go
   bus_->Unplug(1);
   Tick(frame_->read_timer());
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply lost");
   bus_->Replug(1);
   bus_->ClearSent();
-  for (int i = 0; i < 4; ++i) Tick(frame_->settings_timer());
+  for (int i = 0; i < 3; ++i) Tick(frame_->settings_timer());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply lost") << "looked before 2 s";
+  Tick(frame_->settings_timer());
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply found again");
   Tick(frame_->read_timer());
   EXPECT_EQ(Sent(), "0R 1R");

@@ -37,6 +37,9 @@ class GatedPlatform : public HidPlatform {
   void CloseDevice(DeviceHandleId d) override { inner_->CloseDevice(d); }
   void ReleaseInterfaceSet(InterfaceSetId s) override { inner_->ReleaseInterfaceSet(s); }
   DeviceIdentity GetIdentity(DeviceHandleId d) override { return inner_->GetIdentity(d); }
+  std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener l) override {
+    return inner_->WatchDevices(std::move(l));
+  }
 
  private:
   std::unique_ptr<HidPlatform> inner_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device_link.h"
+#include "heard_changes.h"
 #include "report_frame.h"
 #include "write_until_given_up.h"
 
@@ -156,29 +157,27 @@ TEST_F(WindowsHidPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLos
 }
 
 // Runs on its own in a session of its own (the node comes back at another
-// number). A supply taken off the bus and plugged in again is found again
-// on its own channel, by its serial number, and is sent nothing on the way.
+// number). A supply taken off the bus and plugged in again: the device
+// notification tells that it went and that it came, and it is found again
+// on its own channel by its serial number.
 TEST_F(WindowsHidPlatformTest, AnUnpluggedSupplyIsFoundAgainOnItsChannel) {
+  testing::HeardChanges heard;
+  std::unique_ptr<DeviceWatch> watch = platform_.WatchDevices(heard.Listener());
+  ASSERT_TRUE(watch) << "no device notification";
   Report reply{};
   ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
   const int node = reply[64];
   EXPECT_FALSE(link_.UsbExchange(1, Command('V'), reply));
-  // Once wine sees the hang-up, a call on the handle fails: the channel is lost.
-  for (int i = 0; i < 10 && !link_.Lost(1); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(link_.UsbExchange(1, Command(kCommandRead), reply));
-  }
-  ASSERT_TRUE(link_.Lost(1));
-  // Back a second later; wine takes it on when it hears of it.
-  DeviceLink::FoundAgain found;
-  const auto until = Clock::now() + std::chrono::seconds(15);
-  while (!found.channel[1] && Clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    found = link_.FindLostAgain();
-  }
+  const std::string gone = heard.WaitFor(DeviceChange::Kind::kGone, "pid_e0" + std::to_string(node));
+  ASSERT_FALSE(gone.empty()) << "not told that the supply went";
+  EXPECT_EQ(link_.MarkGone(gone), 1);
+  EXPECT_TRUE(link_.Lost(1));
+  EXPECT_FALSE(link_.Lost(0));
+  ASSERT_FALSE(heard.WaitFor(DeviceChange::Kind::kArrived, "pid_e0" + std::to_string(node + 20)).empty())
+      << "not told that the supply came";
+  const DeviceLink::FoundAgain found = link_.FindLostAgain();
   ASSERT_TRUE(found.channel[1]) << "the supply was not found again";
   EXPECT_EQ(found.strangers, 0);
-  EXPECT_FALSE(link_.Lost(0));
   ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
   EXPECT_EQ(reply[64], node + 20) << "channel 2 is the same supply, at its new node";
   ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), reply));
