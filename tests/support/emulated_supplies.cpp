@@ -1,7 +1,7 @@
-// Emulated supplies for the Windows programs under wine: a Linux program,
-// run under umockdev-wrapper, that adds hidraw nodes, plays a supply at the
-// other end of each, and runs COMMAND (the wine session) as its child, so
-// that wine's HID bus sees the nodes as USB devices.
+// Emulated supplies for the real programs: a Linux program, run under
+// umockdev-wrapper, that adds hidraw nodes, plays a supply at the other end
+// of each, and runs COMMAND as its child: the Linux program on hidraw, or a
+// wine session, whose HID bus sees the nodes as USB devices.
 //
 //   emulated_supplies [--record DIR] DEVICE... -- COMMAND [ARG...]
 //   DEVICE:  supply:N:LOAD   /dev/hidrawN, "KORV QTX: TORAN5200", a simulated
@@ -23,6 +23,11 @@
 //        firmware hangs: writes block once the node's buffer is full)
 //   'V'  no answer, and the device is taken off the bus; a second later the
 //        same supply (serial number, port, load) comes back at node N+20
+// With --record, a test may also leave these files in DIR, each taken
+// within 50 ms and removed:
+//   unplug-N  node N is taken off the bus
+//   plug-N    the supply of node N comes back at node N+20, as after 'V'
+//             (its output off, as after a loss of power)
 // With --record, DIR/hidrawN gets the letter of every report received, and
 // DIR/opened appears once each node's report descriptor has been read (wine
 // reads it when it takes the device on).
@@ -111,6 +116,7 @@ int main(int argc, char** argv) {
   std::map<int, Device> devices;  // by node number
   std::mutex devices_mutex;       // the player and the replugging thread share them
   std::vector<int> to_replug;     // nodes a 'V' took off the bus
+  std::vector<int> to_take_off, to_plug_back;  // asked for by control files
   kolvane::testing::EmulatedHidrawBus bus;
   kolvane::testing::HidrawPlayer player([&](int number, const unsigned char* got, std::size_t length) {
     std::lock_guard<std::mutex> lock(devices_mutex);
@@ -151,6 +157,14 @@ int main(int argc, char** argv) {
     player.Attach(number, fd);
   }
   if (i + 1 >= argc) return Usage();
+  // What an earlier run left in DIR says nothing of this one.
+  for (const auto& device : devices) {
+    if (record_folder.empty()) break;
+    const std::string n = std::to_string(device.first);
+    for (const std::string& left : {"hidraw" + std::to_string(device.first + 20), "unplug-" + n, "plug-" + n}) {
+      std::remove((record_folder + "/" + left).c_str());
+    }
+  }
 
   // DIR/opened once wine has read every node's report descriptor.
   const std::string marker = record_folder.empty() ? "" : record_folder + "/opened";
@@ -164,8 +178,34 @@ int main(int argc, char** argv) {
     }
     if (running) std::ofstream(marker, std::ios::trunc);
   });
-  // A supply taken off by 'V' comes back a second later at node N+20: the
-  // same serial number (N) and port, a supply of the same load.
+  // A supply taken off the bus comes back at node N+20: the same serial
+  // number (N) and port, a fresh supply of the same load (its power was off).
+  const auto plug_back = [&](int n) {
+    Device back;
+    {
+      std::lock_guard<std::mutex> lock(devices_mutex);
+      back.load = devices.at(n).load;
+      back.supply = std::make_unique<SimulatedSupply>(back.load);
+      back.record = devices.at(n).record.empty() ? "" : record_folder + "/hidraw" + std::to_string(n + 20);
+    }
+    if (!back.record.empty()) std::ofstream(back.record, std::ios::trunc);
+    std::string error;
+    const int fd = bus.Add(n + 20, "KORV QTX: TORAN5200", false, std::to_string(n), "usb" + std::to_string(n), error);
+    if (fd < 0) {
+      std::fprintf(stderr, "emulated_supplies: %s\n", error.c_str());
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(devices_mutex);
+      devices[n + 20] = std::move(back);
+    }
+    player.Attach(n + 20, fd);
+  };
+  // Takes a control file's request: true (and the file gone) if it was there.
+  const auto asked = [&](const char* what, int n) {
+    return !record_folder.empty() &&
+           std::remove((record_folder + "/" + what + "-" + std::to_string(n)).c_str()) == 0;
+  };
   std::thread replugging([&] {
     while (running) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -173,30 +213,23 @@ int main(int argc, char** argv) {
       {
         std::lock_guard<std::mutex> lock(devices_mutex);
         nodes.swap(to_replug);
+        for (const auto& device : devices) {
+          if (asked("unplug", device.first)) to_take_off.push_back(device.first);
+          if (asked("plug", device.first)) to_plug_back.push_back(device.first);
+        }
       }
       for (const int n : nodes) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         bus.Remove(n);
-        Device back;
-        {
-          std::lock_guard<std::mutex> lock(devices_mutex);
-          back.load = devices.at(n).load;
-          back.supply = std::make_unique<SimulatedSupply>(back.load);
-          back.record = devices.at(n).record.empty() ? "" : record_folder + "/hidraw" + std::to_string(n + 20);
-        }
-        if (!back.record.empty()) std::ofstream(back.record, std::ios::trunc);
-        std::string error;
-        const int fd = bus.Add(n + 20, "KORV QTX: TORAN5200", false, std::to_string(n), "usb" + std::to_string(n), error);
-        if (fd < 0) {
-          std::fprintf(stderr, "emulated_supplies: %s\n", error.c_str());
-          continue;
-        }
-        {
-          std::lock_guard<std::mutex> lock(devices_mutex);
-          devices[n + 20] = std::move(back);
-        }
-        player.Attach(n + 20, fd);
+        plug_back(n);
       }
+      for (const int n : to_take_off) {
+        player.Unplug(n);
+        bus.Remove(n);
+      }
+      to_take_off.clear();
+      for (const int n : to_plug_back) plug_back(n);
+      to_plug_back.clear();
     }
   });
   const pid_t child = fork();
