@@ -1,10 +1,43 @@
+#include <wx/menu.h>
+
 #include "program_platform.h"
 #include "simulated_hid_platform.h"
+#include "supply_frame.h"
 
 namespace kolvane {
 
 const char kWindowTitleSuffix[] = " (simulated)";
 
 std::unique_ptr<HidPlatform> MakeProgramPlatform() { return MakeTwoSupplyBus(); }
+
+// Demo > "HV 1 plugged in" and "HV 2 plugged in", both checked at start:
+// unchecking one pulls its simulated supply's plug, as a user would pull a
+// cable, and checking it plugs the supply in again. The bus is changed on
+// the supplies' thread, in order with the operations.
+void AddPlatformMenu(SupplyFrame& frame) {
+  wxMenuBar* bar = frame.GetMenuBar();
+  if (!bar) return;
+  auto* demo = new wxMenu();
+  for (int member = 0; member < 2; ++member) {
+    const int id = wxWindow::NewControlId();
+    demo->AppendCheckItem(id, wxString::Format("HV %d plugged in", member + 1))->Check(true);
+    frame.Bind(
+        wxEVT_MENU,
+        [&frame, member](wxCommandEvent& event) {
+          const bool plugged = event.IsChecked();
+          frame.QueueOnPlatform([member, plugged](HidPlatform& platform) {
+            auto& bus = static_cast<SimulatedHidPlatform&>(platform);
+            if (plugged) {
+              bus.Replug(member);
+            } else {
+              bus.Unplug(member);
+            }
+          });
+        },
+        id);
+  }
+  // Before Help, which stays last.
+  bar->Insert(bar->GetMenuCount() - 1, demo, "&Demo");
+}
 
 }  // namespace kolvane

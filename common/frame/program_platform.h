@@ -9,6 +9,12 @@ namespace kolvane {
 
 std::unique_ptr<HidPlatform> MakeProgramPlatform();
 
+class SupplyFrame;
+// What the platform adds to the main window: for a demo, a Demo menu that
+// unplugs its simulated supplies and plugs them in again; nothing for a
+// program on real supplies.
+void AddPlatformMenu(SupplyFrame& frame);
+
 // Ends the main window's title: empty for a program on real supplies,
 // " (simulated)" for a demo, so nobody takes a simulated reading for a real one.
 extern const char kWindowTitleSuffix[];

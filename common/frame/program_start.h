@@ -22,6 +22,7 @@ bool StartProgram(wxApp& app) {
   HoldRunningMark();
   Frame* frame = new Frame(nullptr, wxID_ANY, MakeProgramServices(MakeProgramPlatform()));
   frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));
+  AddPlatformMenu(*frame);
   frame->Show();
   app.SetTopWindow(frame);
   return true;

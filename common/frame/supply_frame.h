@@ -52,6 +52,9 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void UsbStop() { Queue([](ChannelEngine& e) { e.UsbStop(); }); }
   void UsbRead() { Queue([](ChannelEngine& e) { e.UsbRead(); }); }
   void UsbSetFromSettings() { Queue([](ChannelEngine& e) { e.UsbSetFromSettings(); }); }
+  // Runs `step` with the HID platform on the supplies' thread, as an
+  // operation (the demo plugs its simulated supplies in and out this way).
+  void QueueOnPlatform(std::function<void(HidPlatform&)> step);
 
   // The engine's state, for tests: read it only once the frame is settled.
   ChannelEngine& engine() { return core_->engine; }
@@ -76,9 +79,6 @@ class SupplyFrame : public wxFrame, public WindowSide {
  protected:
   explicit SupplyFrame(ProgramServices services);
 
-  // Runs `step` with the HID platform on the supplies' thread, as an
-  // operation (the demo plugs its simulated supplies in and out this way).
-  void QueueOnPlatform(std::function<void(HidPlatform&)> step);
   // Queues `operation` on the supplies' thread; false when the queue is full.
   bool Queue(std::function<void(ChannelEngine&)> operation);
   // The bridge through which the engine reaches this window.

@@ -53,6 +53,26 @@ if wait_for 4 more_lines_than "$log2" "$stopped2"; then
 else
   fail "settings letter G: no new lines"
 fi
+# Demo > HV 2 plugged in, unchecked and checked again from the keyboard:
+# the simulated supply is unplugged and plugged in again while reading.
+toggle_hv_2() {
+  xdotool windowfocus --sync "$wid"
+  xdotool key alt+d
+  sleep 0.5
+  xdotool key Down Return
+}
+toggle_hv_2
+sleep 1.5
+unplugged1=$(lines "$log1") unplugged2=$(lines "$log2")
+sleep 3
+if [ "$(lines "$log2")" -eq "$unplugged2" ] && more_lines_than "$log1" "$unplugged1"; then
+  pass "Demo menu: HV 2 unplugged, HV 1 still read"
+else
+  fail "Demo menu: after unplugging HV 2, $(( $(lines "$log1") - unplugged1 )) and $(( $(lines "$log2") - unplugged2 )) new lines"
+fi
+toggle_hv_2
+wait_for 4 more_lines_than "$log2" "$unplugged2" && pass "Demo menu: HV 2 plugged in again and read" \
+  || fail "Demo menu: HV 2 not read again"
 printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
 expect_no_new_lines "settings letter C"
 
