@@ -1,0 +1,74 @@
+#pragma once
+// The readings a program has taken since it started, per channel, for the
+// chart: bounded (a day of readings at one a second, and a margin for the
+// Sets, then the oldest go), in the order they came, each with the time it
+// was taken. A time without readings (a stop, a lost supply) is a gap: the
+// chart draws each run of readings on its own.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace kolvane {
+
+using WallClock = std::chrono::system_clock;
+
+struct ChartReading {
+  WallClock::time_point time;
+  std::uint16_t current_counts = 0;  // 0.001 mA each
+  std::uint16_t voltage = 0;         // V
+  std::uint8_t status = 0;
+
+  double CurrentMilliamps() const { return current_counts / 1000.0; }
+};
+
+// Readings further apart than this belong to two runs: 2.5 read periods,
+// so that one late tick is not a gap and a missed reading is.
+constexpr std::chrono::milliseconds kGapAfter{2500};
+// Per channel: 24 h at one reading a second, and room for the Sets.
+constexpr std::size_t kReadingsKept = 100000;
+
+enum class ChartSpan { kOneMinute, kTenMinutes, kOneHour, kAll };
+
+class ReadingHistory {
+ public:
+  static constexpr int kChannels = 2;
+
+  explicit ReadingHistory(std::size_t kept_per_channel = kReadingsKept) : kept_(kept_per_channel) {}
+
+  // A reading older than the channel's last is taken as coming after it
+  // (the clock was set back): the order of arrival is kept.
+  void Add(int channel, const ChartReading& reading);
+  const std::deque<ChartReading>& Channel(int channel) const { return readings_[channel]; }
+  bool Empty() const { return readings_[0].empty() && readings_[1].empty(); }
+  // The last reading of the channel, or null.
+  const ChartReading* Latest(int channel) const;
+  // How many readings went to keep the bound, both channels.
+  std::size_t Dropped() const { return dropped_; }
+
+  // One run: readings [first, last] of a channel, none further apart than
+  // kGapAfter from the one before.
+  struct Run {
+    std::size_t first;
+    std::size_t last;
+  };
+  // The runs of the channel that reach into [from, to], each cut to the
+  // readings inside it.
+  std::vector<Run> RunsWithin(int channel, WallClock::time_point from, WallClock::time_point to) const;
+
+ private:
+  std::size_t kept_;
+  std::deque<ChartReading> readings_[kChannels];
+  std::size_t dropped_ = 0;
+};
+
+// The time a span shows, ending at `now`: the last minute, ten minutes or
+// hour; All from the first reading held (or the last minute when none).
+struct TimeWindow {
+  WallClock::time_point from;
+  WallClock::time_point to;
+};
+TimeWindow SpanWindow(const ReadingHistory& history, ChartSpan span, WallClock::time_point now);
+
+}  // namespace kolvane

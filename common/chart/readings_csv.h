@@ -1,0 +1,26 @@
+#pragma once
+// The chart's readings as a CSV file for a spreadsheet or a script:
+//   time,channel,current_mA,voltage_V,status
+//   2026-12-16T16:40:01.250+01:00,1,1.234,1500,3
+// One line per reading, both channels in time order (channel 1 first at the
+// same time), CR LF after each line. The time is ISO 8601, local time with
+// its offset from UTC; the current has three decimals after a '.' whatever
+// the locale, as in the logs.
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "reading_history.h"
+
+namespace kolvane {
+
+// Seconds east of UTC of local time at `t`.
+using UtcOffset = std::function<long(std::time_t t)>;
+long SystemUtcOffset(std::time_t t);
+
+// "2026-12-16T16:40:01.250+01:00": `time` in the local time `offset` gives.
+std::string IsoLocalTime(WallClock::time_point time, const UtcOffset& offset = SystemUtcOffset);
+
+std::string ReadingsCsv(const ReadingHistory& history, const UtcOffset& offset = SystemUtcOffset);
+
+}  // namespace kolvane

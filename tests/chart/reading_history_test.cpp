@@ -1,0 +1,133 @@
+// The chart's readings: spans, runs and gaps, the bound, and the CSV's bytes.
+#include "reading_history.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "readings_csv.h"
+
+namespace kolvane {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::minutes;
+using std::chrono::seconds;
+
+// 2026-12-16 15:40:01 UTC.
+const WallClock::time_point kStart = WallClock::from_time_t(1797435601);
+
+ChartReading At(milliseconds after, std::uint16_t current = 0, std::uint16_t voltage = 0, std::uint8_t status = 0) {
+  return {kStart + after, current, voltage, status};
+}
+
+TEST(ChartSpan, EachSpanEndsNowAndAllStartsAtTheFirstReading) {
+  ReadingHistory history;
+  history.Add(1, At(seconds(0)));
+  history.Add(0, At(seconds(30)));
+  const WallClock::time_point now = kStart + minutes(180);
+  const struct {
+    ChartSpan span;
+    WallClock::time_point from;
+  } cases[] = {
+      {ChartSpan::kOneMinute, now - minutes(1)},
+      {ChartSpan::kTenMinutes, now - minutes(10)},
+      {ChartSpan::kOneHour, now - minutes(60)},
+      {ChartSpan::kAll, kStart},  // channel 2's first reading, the earlier
+  };
+  for (const auto& c : cases) {
+    const TimeWindow window = SpanWindow(history, c.span, now);
+    EXPECT_EQ(window.from, c.from) << static_cast<int>(c.span);
+    EXPECT_EQ(window.to, now);
+  }
+  // All with nothing held, or less than a minute held: the last minute.
+  EXPECT_EQ(SpanWindow(ReadingHistory(), ChartSpan::kAll, now).from, now - minutes(1));
+  EXPECT_EQ(SpanWindow(history, ChartSpan::kAll, kStart + seconds(40)).from, kStart + seconds(40) - minutes(1));
+}
+
+TEST(ChartRuns, ATimeWithoutReadingsIsAGapAndTheWindowCutsTheRuns) {
+  ReadingHistory history;
+  // Every second, a tick 2.4 s late (still one run), then 10 s without a
+  // reading (a stop), then three more.
+  for (const int ms : {0, 1000, 2000, 4400, 5400, 15400, 16400, 17400}) history.Add(0, At(milliseconds(ms)));
+  struct Expected {
+    std::size_t first, last;
+  };
+  const struct {
+    const char* name;
+    milliseconds from, to;
+    std::vector<Expected> runs;
+  } cases[] = {
+      {"all", milliseconds(0), milliseconds(20000), {{0, 4}, {5, 7}}},
+      {"from inside the first run", milliseconds(1500), milliseconds(20000), {{2, 4}, {5, 7}}},
+      {"only the gap", milliseconds(6000), milliseconds(15000), {}},
+      {"to inside the second run", milliseconds(0), milliseconds(16400), {{0, 4}, {5, 6}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ReadingHistory::Run> runs = history.RunsWithin(0, kStart + c.from, kStart + c.to);
+    ASSERT_EQ(runs.size(), c.runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].first, c.runs[i].first);
+      EXPECT_EQ(runs[i].last, c.runs[i].last);
+    }
+  }
+  EXPECT_TRUE(history.RunsWithin(1, kStart, kStart + minutes(1)).empty());
+}
+
+TEST(ChartBound, TheOldestGoOnceTheBoundIsReachedAndTheOrderOfArrivalStays) {
+  ReadingHistory history(3);
+  for (int i = 0; i < 5; ++i) history.Add(0, At(seconds(i), static_cast<std::uint16_t>(i)));
+  ASSERT_EQ(history.Channel(0).size(), 3u);
+  EXPECT_EQ(history.Channel(0).front().current_counts, 2);
+  EXPECT_EQ(history.Latest(0)->current_counts, 4);
+  EXPECT_EQ(history.Dropped(), 2u);
+  EXPECT_EQ(history.Latest(1), nullptr);
+  // The clock set back: the reading comes after the last, not before it.
+  history.Add(0, At(seconds(1), 9));
+  EXPECT_EQ(history.Latest(0)->current_counts, 9);
+  EXPECT_EQ(history.Latest(0)->time, kStart + seconds(4));
+  // A day at one reading a second fits the default bound.
+  EXPECT_GE(kReadingsKept, 24u * 3600u);
+}
+
+TEST(ReadingsCsv, BytesAreTheSameUnderADecimalCommaLocale) {
+  ReadingHistory history;
+  history.Add(0, At(milliseconds(0), 1234, 1500, 3));
+  history.Add(1, At(milliseconds(0), 65535, 65535, 255));
+  history.Add(1, At(milliseconds(1250), 0, 0, 0));
+  history.Add(0, At(milliseconds(2000), 5, 7, 1));
+  const std::string expected_plus_one =
+      "time,channel,current_mA,voltage_V,status\r\n"
+      "2026-12-16T16:40:01.000+01:00,1,1.234,1500,3\r\n"
+      "2026-12-16T16:40:01.000+01:00,2,65.535,65535,255\r\n"
+      "2026-12-16T16:40:02.250+01:00,2,0.000,0,0\r\n"
+      "2026-12-16T16:40:03.000+01:00,1,0.005,7,1\r\n";
+  const char* before = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = before ? before : "C";
+  const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  EXPECT_EQ(ReadingsCsv(history, [](std::time_t) { return 3600L; }), expected_plus_one);
+  std::setlocale(LC_ALL, saved.c_str());
+  if (!comma) GTEST_SKIP() << "no de_DE.UTF-8 locale here: the bytes were checked under " << saved;
+}
+
+TEST(ReadingsCsv, TimesCarryTheirOffsetAcrossDayAndYearEnds) {
+  const struct {
+    long offset;
+    std::chrono::seconds after;
+    const char* expected;
+  } cases[] = {
+      {0, seconds(0), "2026-12-16T15:40:01.000+00:00"},
+      {-(3 * 3600 + 1800), seconds(0), "2026-12-16T12:10:01.000-03:30"},
+      {14 * 3600, seconds(0), "2026-12-17T05:40:01.000+14:00"},
+      {3600, seconds(15 * 86400 + 7 * 3600 + 19 * 60 + 59), "2027-01-01T00:00:00.000+01:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsoLocalTime(kStart + c.after, [&c](std::time_t) { return c.offset; }), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kolvane
