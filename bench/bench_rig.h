@@ -24,6 +24,7 @@ class DiscardingWindow : public ChannelWindow {
   void ShowStatus(const wxString&) override {}
   void StartReadTimer(int) override {}
   void StopReadTimer() override {}
+  void AddReading(int, const ChartReading&) override {}
 };
 
 class BenchRig {

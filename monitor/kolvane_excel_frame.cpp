@@ -94,6 +94,7 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramSer
   wxMenu* HelpMenu = new wxMenu();
   MenuBar1->Append(HelpMenu, _("Help"));
   SetMenuBar(MenuBar1);
+  InstallViewMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   StatusBar1 = GetStatusBar();

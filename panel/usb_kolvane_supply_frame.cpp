@@ -184,6 +184,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
                                   wxITEM_NORMAL));
   MenuBar1->Append(HelpMenu, _("Help"));
   SetMenuBar(MenuBar1);
+  InstallViewMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   StatusBar1 = GetStatusBar();

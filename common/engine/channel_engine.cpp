@@ -71,6 +71,7 @@ void ChannelEngine::ShowAndLog(int channel) {
   char line[kMeasurementLineCapacity];
   const std::size_t length = FormatMeasurementLine(line, reading.current, reading.voltage, reading.status);
   logs_.Append(channel, line, length);
+  window_.AddReading(channel, {WallClock::now(), reading.current, reading.voltage, reading.status});
 }
 
 void ChannelEngine::UsbGo() {

@@ -4,6 +4,8 @@
 // frames implement them over their own controls.
 #include <wx/string.h>
 
+#include "reading_history.h"
+
 namespace kolvane {
 
 // Channel 0 is shown as channel 1 ("HV 1"), channel 1 as channel 2.
@@ -18,6 +20,9 @@ class ChannelWindow {
   // Starting a running timer restarts its period from now.
   virtual void StartReadTimer(int period_ms) = 0;
   virtual void StopReadTimer() = 0;
+  // A reply accepted from the channel (a Read or a Set), as its log line
+  // says it, with the time it came: for the chart.
+  virtual void AddReading(int channel, const ChartReading& reading) = 0;
 };
 
 // The control panel's set-point entries and "Positive" radio buttons.

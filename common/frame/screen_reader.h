@@ -14,6 +14,9 @@ namespace kolvane {
 // The accessible name of `window`, as the toolkit's accessibility layer
 // (ATK, read over AT-SPI) reports it.
 void SetAccessibleName(wxWindow* window, const wxString& name);
+// Both at once, for a window whose content a name alone does not give (the
+// chart: what it shows, and the latest values).
+void SetAccessibleNameAndDescription(wxWindow* window, const wxString& name, const wxString& description);
 
 // The names of channel `channel`'s controls (0 is "HV 1"): "HV 1 set-point,
 // volts", "HV 1 measured current, milliamps", "HV 1 measured voltage, volts".

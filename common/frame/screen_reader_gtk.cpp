@@ -18,6 +18,13 @@ void SetAccessibleName(wxWindow* window, const wxString& name) {
   if (AtkObject* accessible = AccessibleOf(window)) atk_object_set_name(accessible, name.utf8_str());
 }
 
+void SetAccessibleNameAndDescription(wxWindow* window, const wxString& name, const wxString& description) {
+  if (AtkObject* accessible = AccessibleOf(window)) {
+    atk_object_set_name(accessible, name.utf8_str());
+    atk_object_set_description(accessible, description.utf8_str());
+  }
+}
+
 AccessibleStatusBar::AccessibleStatusBar(wxWindow* parent, wxWindowID id, long style,
                                          const wxString& name)
     : wxStatusBar(parent, id, style, name) {

@@ -11,7 +11,8 @@ namespace {
 #if wxUSE_ACCESSIBILITY
 class NamedAccessible : public wxWindowAccessible {
  public:
-  NamedAccessible(wxWindow* window, const wxString& name) : wxWindowAccessible(window), name_(name) {}
+  NamedAccessible(wxWindow* window, const wxString& name, const wxString& description = {})
+      : wxWindowAccessible(window), name_(name), description_(description) {}
 
   wxAccStatus GetName(int child, wxString* name) override {
     if (child != wxACC_SELF) return wxWindowAccessible::GetName(child, name);
@@ -19,8 +20,15 @@ class NamedAccessible : public wxWindowAccessible {
     return wxACC_OK;
   }
 
+  wxAccStatus GetDescription(int child, wxString* description) override {
+    if (child != wxACC_SELF || description_.empty()) return wxWindowAccessible::GetDescription(child, description);
+    *description = description_;
+    return wxACC_OK;
+  }
+
  private:
   wxString name_;
+  wxString description_;
 };
 #endif
 
@@ -32,6 +40,10 @@ void SetAccessibleName(wxWindow* window, const wxString& name) {
 #else
 #error "the Windows programs need wxWidgets built with --enable-accessibility"
 #endif
+}
+
+void SetAccessibleNameAndDescription(wxWindow* window, const wxString& name, const wxString& description) {
+  window->SetAccessible(new NamedAccessible(window, name, description));
 }
 
 AccessibleStatusBar::AccessibleStatusBar(wxWindow* parent, wxWindowID id, long style,

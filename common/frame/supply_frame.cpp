@@ -1,7 +1,9 @@
 #include "supply_frame.h"
 
 #include <wx/app.h>
+#include <wx/ffile.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 
 #include <algorithm>
 
@@ -121,6 +123,45 @@ void SupplyFrame::MakeRoomForStatusText() {
   if (client.x >= needed) return;
   SetMinClientSize(wxSize(needed, client.y));
   SetClientSize(needed, client.y);
+}
+
+void SupplyFrame::InstallViewMenu() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  auto* view = new wxMenu();
+  view->Append(kChartMenuId, _("Chart\tCtrl+T"), _("Show the readings as a chart"));
+  bar->Insert(bar->GetMenuCount() - 1, view, _("&View"));
+  Bind(wxEVT_MENU, &SupplyFrame::OnShowChart, this, kChartMenuId);
+}
+
+void SupplyFrame::OnShowChart(wxCommandEvent&) {
+  if (!chart_) {
+    chart_ = new ChartFrame(this, _("Chart"), history_,
+                            [this](const wxString& path, std::string bytes) { SaveInBackground(path, std::move(bytes)); });
+    chart_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+      chart_ = nullptr;
+      event.Skip();  // the chart window goes
+    });
+  }
+  chart_->Show();
+  chart_->Raise();
+}
+
+void SupplyFrame::AddReading(int channel, const ChartReading& reading) {
+  history_.Add(channel, reading);
+  if (chart_) chart_->ReadingsChanged();
+}
+
+void SupplyFrame::SaveInBackground(const wxString& path, std::string bytes) {
+  core_->files_thread->Post([core = core_, path, bytes = std::move(bytes)] {
+    bool saved = false;
+    {
+      wxLogNull quiet;  // the status bar says it; no box from this thread
+      wxFFile file(path, "wb");
+      saved = file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
+    }
+    core->bridge.ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
+  });
 }
 
 void SupplyFrame::StartTimers(long settings_timer_id, long read_timer_id) {

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "channel_engine.h"
+#include "chart_frame.h"
 #include "channel_window.h"
 #include "measurement_logs.h"
 #include "outside_program.h"
@@ -44,6 +45,9 @@ constexpr std::chrono::milliseconds kShutdownBound{1000};
 
 class SupplyFrame : public wxFrame, public WindowSide {
  public:
+  // View > Chart.
+  static constexpr int kChartMenuId = wxID_HIGHEST + 700;
+
   // Runs the shutdown sequence, however the window was closed.
   ~SupplyFrame() override;
 
@@ -66,6 +70,10 @@ class SupplyFrame : public wxFrame, public WindowSide {
   wxTimer& settings_timer() { return settings_timer_; }
   // The output-file dialog once Open Output File has made it, else null.
   wxFileDialog* output_dialog() { return output_dialog_; }
+  // The chart window once View > Chart has opened it and until it is closed,
+  // else null; the readings it draws.
+  ChartFrame* chart() { return chart_; }
+  const ReadingHistory& history() const { return history_; }
   // How Help and Open Output File start their viewer; tests record instead.
   void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
 
@@ -75,6 +83,7 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void OnOpenOutputFile(wxCommandEvent& event);
   void OnReadTimer(wxTimerEvent& event);
   void OnSettingsTimer(wxTimerEvent& event);
+  void OnShowChart(wxCommandEvent& event);
 
  protected:
   explicit SupplyFrame(ProgramServices services);
@@ -89,6 +98,8 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void FindDevicesAgain();
   // UsbStop, stop the settings timer, stop the read timer, close the devices.
   void RunShutdownSequence();
+  // View > Chart (Ctrl+T), before Help; after the menu bar is set.
+  void InstallViewMenu();
   // The one-field status bar both programs have: style 0, width -1, wxSB_NORMAL,
   // the window named after its identifier.
   void InstallStatusBar(long id, const wxString& name);
@@ -145,6 +156,10 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void StartReadTimer(int period_ms) override;
   void StopReadTimer() override;
   void ShowSetPoint(int, const wxString&) override {}
+  void AddReading(int channel, const ChartReading& reading) override;
+  // Writes `bytes` to `path` on the files' thread; the status bar says
+  // whether it could.
+  void SaveInBackground(const wxString& path, std::string bytes);
   void RunOnWindowThread(std::function<void()> call) override { CallAfter(std::move(call)); }
 
   // What the system says of interfaces that come and go goes to the
@@ -158,6 +173,8 @@ class SupplyFrame : public wxFrame, public WindowSide {
   std::unique_ptr<DeviceWatch> device_watch_;
   bool shut_down_ = false;
   unsigned settings_ticks_ = 0;
+  ReadingHistory history_;
+  ChartFrame* chart_ = nullptr;
   wxTextCtrl* current_display_[2] = {};
   wxTextCtrl* voltage_display_[2] = {};
   ProgramStarter start_program_ = StartDetached;

@@ -38,6 +38,10 @@ void WindowBridge::StopReadTimer() {
   Carry([](WindowSide& w) { w.StopReadTimer(); });
 }
 
+void WindowBridge::AddReading(int channel, const ChartReading& reading) {
+  Carry([channel, reading](WindowSide& w) { w.AddReading(channel, reading); });
+}
+
 void WindowBridge::SetSetPointText(int channel, const wxString& text) {
   Carry([channel, text](WindowSide& w) { w.ShowSetPoint(channel, text); });
 }

@@ -34,6 +34,7 @@ class WindowBridge : public ChannelWindow {
   void ShowStatus(const wxString& text) override;
   void StartReadTimer(int period_ms) override;
   void StopReadTimer() override;
+  void AddReading(int channel, const ChartReading& reading) override;
   // The panel's set-point entry, as a Set from the panel rewrites it.
   void SetSetPointText(int channel, const wxString& text);
 

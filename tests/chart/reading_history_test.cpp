@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "png_image.h"
 #include "readings_csv.h"
 
 namespace kolvane {
@@ -126,6 +127,54 @@ TEST(ReadingsCsv, TimesCarryTheirOffsetAcrossDayAndYearEnds) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsoLocalTime(kStart + c.after, [&c](std::time_t) { return c.offset; }), c.expected);
+  }
+}
+
+std::uint32_t Big32At(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// The PNG read back as a reader does: the chunks in order, IHDR's size, the
+// stored blocks put together again into the rows, each led by filter 0.
+TEST(PngImage, ItsChunksAndStoredBlocksGiveBackTheRows) {
+  for (const auto& [width, height] : {std::pair<int, int>{1, 1}, {3, 2}, {300, 100}}) {  // 300 x 100: two blocks
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    std::string rgb(static_cast<std::size_t>(width * height * 3), '\0');
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<char>(i * 7);
+    const std::string png = EncodePng(width, height, reinterpret_cast<const unsigned char*>(rgb.data()));
+    ASSERT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    std::vector<std::string> types;
+    std::string idat;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+      const std::uint32_t length = Big32At(png, at);
+      types.push_back(png.substr(at + 4, 4));
+      if (types.back() == "IHDR") {
+        EXPECT_EQ(Big32At(png, at + 8), static_cast<std::uint32_t>(width));
+        EXPECT_EQ(Big32At(png, at + 12), static_cast<std::uint32_t>(height));
+        EXPECT_EQ(png.substr(at + 16, 5), std::string("\x08\x02\x00\x00\x00", 5));
+      }
+      if (types.back() == "IDAT") idat = png.substr(at + 8, length);
+      at += 12 + length;
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    ASSERT_GE(idat.size(), 2u);
+    EXPECT_EQ(idat.substr(0, 2), "\x78\x01");
+    std::string raw;
+    std::size_t at = 2;
+    for (bool last = false; !last;) {
+      last = idat[at] & 1;
+      const std::size_t length = static_cast<unsigned char>(idat[at + 1]) | static_cast<unsigned char>(idat[at + 2]) << 8;
+      EXPECT_EQ(length ^ 0xFFFF, static_cast<std::size_t>(static_cast<unsigned char>(idat[at + 3]) |
+                                                         static_cast<unsigned char>(idat[at + 4]) << 8));
+      raw += idat.substr(at + 5, length);
+      at += 5 + length;
+    }
+    EXPECT_EQ(at + 4, idat.size()) << "the Adler-32 ends the stream";
+    std::string rows;
+    for (int y = 0; y < height; ++y) rows += '\0' + rgb.substr(static_cast<std::size_t>(y * width * 3), static_cast<std::size_t>(width * 3));
+    EXPECT_EQ(raw, rows);
   }
 }
 

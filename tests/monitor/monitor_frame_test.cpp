@@ -79,16 +79,19 @@ TEST_F(MonitorFrame, TheLongestErrorTextShowsWhole) { ExpectTheLongestStatusText
 
 TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 2u);
+  ASSERT_EQ(bar->GetMenuCount(), 3u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-  EXPECT_EQ(bar->GetMenuLabel(1), "Help");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&View");
+  EXPECT_EQ(bar->GetMenuLabel(2), "Help");
   testing::ExpectMenuItems(bar->GetMenu(0),
                            {{F::ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output files"},
                             {wxID_SEPARATOR},
                             {F::ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices"},
                             {wxID_SEPARATOR},
                             {F::ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application"}});
-  testing::ExpectMenuItems(bar->GetMenu(1), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
+  testing::ExpectMenuItems(bar->GetMenu(1),
+                           {{F::kChartMenuId, "Chart\tCtrl+T", "Show the readings as a chart"}});
+  testing::ExpectMenuItems(bar->GetMenu(2), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
   wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
                 wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
   ASSERT_NE(frame_->output_dialog(), nullptr);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
+#include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/menu.h>
 #include <wx/testing.h>
 #include <wx/radiobut.h>
@@ -132,9 +134,10 @@ TEST_F(PanelFrame, BothPositiveRadiosStartSelectedInGroupsOfTheirOwn) {
 
 TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 2u);
+  ASSERT_EQ(bar->GetMenuCount(), 3u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
-  EXPECT_EQ(bar->GetMenuLabel(1), "Help");
+  EXPECT_EQ(bar->GetMenuLabel(1), "&View");
+  EXPECT_EQ(bar->GetMenuLabel(2), "Help");
   testing::ExpectMenuItems(bar->GetMenu(0),
                            {{F::ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
                             {wxID_SEPARATOR},
@@ -143,7 +146,9 @@ TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
                             {F::ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices"},
                             {wxID_SEPARATOR},
                             {F::ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application"}});
-  testing::ExpectMenuItems(bar->GetMenu(1), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
+  testing::ExpectMenuItems(bar->GetMenu(1),
+                           {{F::kChartMenuId, "Chart\tCtrl+T", "Show the readings as a chart"}});
+  testing::ExpectMenuItems(bar->GetMenu(2), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
 }
 
 TEST_F(PanelFrame, StartsIdleWithOneEmptyStatusFieldAndNothingSent) {
@@ -390,6 +395,61 @@ TEST_F(PanelFrameUnwatched, ALostSupplyIsFoundAgainOnItsOwnAndOnlyRead) {
   EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "HV 2 supply found again");
   Tick(frame_->read_timer());
   EXPECT_EQ(Sent(), "0R 1R");
+}
+
+// View > Chart: the readings taken before it opened and after, drawn when
+// a reading comes and not otherwise; the latest values beside it; the
+// readings saved as CSV and the chart as PNG, off the window's thread.
+TEST_F(PanelFrame, TheChartShowsTheReadingsAndSavesThem) {
+  WriteSettings(0, "G 0000 0\r\n");
+  Tick(frame_->settings_timer());
+  Tick(frame_->read_timer());
+  ChooseMenuItem(frame_, F::kChartMenuId);
+  ChartFrame* chart = frame_->chart();
+  ASSERT_NE(chart, nullptr);
+  EXPECT_TRUE(chart->IsShown());
+  EXPECT_EQ(chart->latest()->GetLabel(), "HV 1: 0.000 mA, 0 V\nHV 2: 0.000 mA, 0 V");
+  // Under wine the test's chart window is never sent a paint (its main
+  // window is not shown); the program's own is drawn (see the screenshot).
+#ifndef __WXMSW__
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return chart->plot()->paints() > 0; }));
+  const int painted = chart->plot()->paints();
+  testing::RunEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(chart->plot()->paints(), painted) << "drawn with nothing new";
+#endif
+
+  WriteSettings(0, "S 1500 1\r\n");
+  Tick(frame_->settings_timer());
+  EXPECT_EQ(chart->latest()->GetLabel(), "HV 1: 1.500 mA, 1500 V\nHV 2: 0.000 mA, 0 V");
+  EXPECT_NE(chart->Description().Find("Latest: HV 1: 1.500 mA, 1500 V; HV 2: 0.000 mA, 0 V."), wxNOT_FOUND)
+      << chart->Description();
+#ifndef __WXMSW__
+  EXPECT_TRUE(testing::RunEventsUntil([&] { return chart->plot()->paints() > painted; })) << "not drawn for a reading";
+#endif
+
+  const std::string csv_path = folder_ / "run.csv";
+  const std::string png_path = folder_ / "run.png";
+  chart->SaveReadings(wxString::FromUTF8(csv_path));
+  chart->SaveChart(wxString::FromUTF8(png_path));
+  ASSERT_TRUE(frame_->SettleForTesting());
+  EXPECT_EQ(frame_->GetStatusBar()->GetStatusText(0), "Saved " + wxString::FromUTF8(png_path));
+  const std::string csv = testing::TempFolder::Read(csv_path);
+  EXPECT_EQ(csv.rfind("time,channel,current_mA,voltage_V,status\r\n", 0), 0u) << csv;
+  EXPECT_NE(csv.find(",1,1.500,1500,"), std::string::npos) << csv;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')),
+            1 + frame_->history().Channel(0).size() + frame_->history().Channel(1).size());
+#if wxUSE_LIBPNG
+  // Read back by libpng, which checks every checksum.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage png;
+  ASSERT_TRUE(png.LoadFile(wxString::FromUTF8(png_path), wxBITMAP_TYPE_PNG));
+  EXPECT_EQ(png.GetSize(), chart->plot()->GetClientSize());
+#else
+  EXPECT_EQ(testing::TempFolder::Read(png_path).rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+#endif
+
+  chart->Close();
+  EXPECT_TRUE(testing::RunEventsUntil([&] { return frame_->chart() == nullptr; }));
 }
 
 TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {

@@ -29,6 +29,7 @@ class FakeChannelWindow : public ChannelWindow, public SetPointPanel {
     ++timer_starts;
   }
   void StopReadTimer() override { timer_running = false; }
+  void AddReading(int channel, const ChartReading& reading) override { readings.Add(channel, reading); }
 
   wxString GetSetPointText(int channel) override { return wxString::FromUTF8(set_point[channel]); }
   void SetSetPointText(int channel, const wxString& text) override { set_point[channel] = text.utf8_string(); }
@@ -37,6 +38,7 @@ class FakeChannelWindow : public ChannelWindow, public SetPointPanel {
   std::string current[2], voltage[2], set_point[2];
   bool positive[2];
   std::string status;
+  ReadingHistory readings;
   bool timer_running = false;
   int timer_period_ms = 0;
   int timer_starts = 0;

@@ -1,0 +1,155 @@
+#include "chart_plot.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/datetime.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kolvane {
+namespace {
+
+// A step of 1, 2 or 5 times a power of ten, at least `rough`.
+double NiceStep(double rough) {
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+    if (m * power >= rough) return m * power;
+  }
+  return 10.0 * power;
+}
+
+// A time step between labels, in seconds, for about `wanted` labels.
+long TimeStep(double span_seconds, int wanted) {
+  static const long kSteps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+  for (const long step : kSteps) {
+    if (span_seconds / step <= wanted) return step;
+  }
+  return 86400 * static_cast<long>(std::ceil(span_seconds / 86400 / wanted));
+}
+
+double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct Quantity {
+  wxString title;
+  double (*value)(const ChartReading&);
+};
+
+const Quantity kQuantities[] = {
+    {"Current (mA)", [](const ChartReading& r) { return r.CurrentMilliamps(); }},
+    {"Voltage (V)", [](const ChartReading& r) { return static_cast<double>(r.voltage); }},
+};
+
+}  // namespace
+
+wxColour ChannelColour(int channel) { return channel == 0 ? wxColour(0, 90, 181) : wxColour(212, 82, 0); }
+
+ChartPlot::ChartPlot(wxWindow* parent, wxWindowID id, const ReadingHistory& history)
+    : wxWindow(parent, id, wxDefaultPosition, wxSize(640, 420), wxFULL_REPAINT_ON_RESIZE, "chart"),
+      history_(history) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetMinSize(wxSize(480, 320));
+  Bind(wxEVT_PAINT, &ChartPlot::OnPaint, this);
+}
+
+void ChartPlot::SetSpan(ChartSpan span) {
+  span_ = span;
+  Refresh();
+}
+
+void ChartPlot::OnPaint(wxPaintEvent&) {
+  wxAutoBufferedPaintDC dc(this);
+  ++paints_;
+  Draw(dc, GetClientSize(), WallClock::now());
+}
+
+void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) const {
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(*wxBLACK);
+  const TimeWindow window = SpanWindow(history_, span_, now);
+  const double span_seconds = std::max(1.0, Seconds(window.to - window.from));
+  const int line_height = dc.GetCharHeight();
+  const int left = dc.GetTextExtent("00000").x + 14;
+  const int right = 16;
+  const int top = line_height + 10;  // the legend
+  const int bottom = line_height + 12;  // the time labels
+  const int gap = line_height + 10;   // between the two plots, for the lower one's title
+  const int plot_height = std::max(20, (size.y - top - bottom - gap) / 2);
+  const int width = std::max(20, size.x - left - right);
+
+  // Legend, top right: a line of each channel's colour and its name.
+  int legend_x = size.x - right;
+  for (int channel = 1; channel >= 0; --channel) {
+    const wxString name = wxString::Format("HV %d", channel + 1);
+    legend_x -= dc.GetTextExtent(name).x;
+    dc.DrawText(name, legend_x, 4);
+    dc.SetPen(wxPen(ChannelColour(channel), 3));
+    dc.DrawLine(legend_x - 26, 4 + line_height / 2, legend_x - 6, 4 + line_height / 2);
+    legend_x -= 40;
+  }
+
+  for (int q = 0; q < 2; ++q) {
+    const Quantity& quantity = kQuantities[q];
+    const int plot_top = top + q * (plot_height + gap);
+    // The scale: from 0 to a round number above the largest value shown,
+    // with room above it so that a steady line is not drawn on the frame.
+    double largest = 0;
+    for (int channel = 0; channel < ReadingHistory::kChannels; ++channel) {
+      for (const ReadingHistory::Run& run : history_.RunsWithin(channel, window.from, window.to)) {
+        for (std::size_t i = run.first; i <= run.last; ++i) {
+          largest = std::max(largest, quantity.value(history_.Channel(channel)[i]));
+        }
+      }
+    }
+    const double step = NiceStep(std::max(largest, q == 0 ? 0.001 : 1.0) / 4);
+    const double top_value = step * (std::floor(largest / step) + 1);
+    const auto y_of = [&](double v) { return plot_top + plot_height - static_cast<int>(v / top_value * plot_height); };
+
+    dc.DrawText(quantity.title, 4, plot_top - line_height - 2);
+    dc.SetPen(wxPen(wxColour(220, 220, 220)));
+    for (double v = 0; v <= top_value + step / 2; v += step) {
+      const int y = y_of(v);
+      dc.DrawLine(left, y, left + width, y);
+      const wxString label = q == 0 && step < 1 ? wxString::FromCDouble(v, step < 0.01 ? 3 : step < 0.1 ? 2 : 1)
+                                                : wxString::Format("%.0f", v);
+      dc.DrawText(label, left - 6 - dc.GetTextExtent(label).x, y - line_height / 2);
+    }
+    // Time lines at round times of day.
+    const long time_step = TimeStep(span_seconds, std::max(2, width / 110));
+    const std::time_t first = WallClock::to_time_t(window.from);
+    for (std::time_t t = (first / time_step + 1) * time_step; t <= WallClock::to_time_t(window.to); t += time_step) {
+      const int x = left + static_cast<int>(Seconds(WallClock::from_time_t(t) - window.from) / span_seconds * width);
+      dc.SetPen(wxPen(wxColour(220, 220, 220)));
+      dc.DrawLine(x, plot_top, x, plot_top + plot_height);
+      if (q == 1) {
+        const wxString label = wxDateTime(t).Format(time_step < 60 ? "%H:%M:%S" : "%H:%M");
+        dc.DrawText(label, x - dc.GetTextExtent(label).x / 2, plot_top + plot_height + 4);
+      }
+    }
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(left, plot_top, width + 1, plot_height + 1);
+
+    for (int channel = 0; channel < ReadingHistory::kChannels; ++channel) {
+      dc.SetPen(wxPen(ChannelColour(channel), 2));
+      dc.SetBrush(wxBrush(ChannelColour(channel)));
+      for (const ReadingHistory::Run& run : history_.RunsWithin(channel, window.from, window.to)) {
+        std::vector<wxPoint> points;
+        for (std::size_t i = run.first; i <= run.last; ++i) {
+          const ChartReading& r = history_.Channel(channel)[i];
+          points.emplace_back(left + static_cast<int>(Seconds(r.time - window.from) / span_seconds * width),
+                              y_of(quantity.value(r)));
+        }
+        if (points.size() == 1) {
+          dc.DrawCircle(points[0], 2);
+        } else {
+          dc.DrawLines(static_cast<int>(points.size()), points.data());
+        }
+      }
+    }
+  }
+}
+
+}  // namespace kolvane
