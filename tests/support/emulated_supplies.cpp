@@ -23,6 +23,8 @@
 //        firmware hangs: writes block once the node's buffer is full)
 //   'V'  no answer, and the device is taken off the bus; a second later the
 //        same supply (serial number, port, load) comes back at node N+20
+//   'W'  no answer, and the device is taken off the bus; a second later
+//        another supply (serial number N+40, the same port) comes at node N+40
 // With --record, a test may also leave these files in DIR, each taken
 // within 50 ms and removed:
 //   unplug-N  node N is taken off the bus
@@ -93,7 +95,7 @@ Response Respond(int number, Device& device, const unsigned char* got, std::size
     std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
   }
   if (letter == 'Q') return response;
-  if (letter == 'U' || letter == 'H' || letter == 'V') {
+  if (letter == 'U' || letter == 'H' || letter == 'V' || letter == 'W') {
     response.kind = letter == 'H' ? Response::Kind::kHang : Response::Kind::kUnplug;
     return response;
   }
@@ -115,12 +117,15 @@ int main(int argc, char** argv) {
   std::string record_folder;
   std::map<int, Device> devices;  // by node number
   std::mutex devices_mutex;       // the player and the replugging thread share them
-  std::vector<int> to_replug;     // nodes a 'V' took off the bus
+  std::vector<std::pair<int, bool>> to_replug;  // nodes a 'V' (false) or 'W' (true) took off the bus
   std::vector<int> to_take_off, to_plug_back;  // asked for by control files
+  // Serial number and port by node: a node's own number and "usb<N>" at
+  // start; what came back keeps the one it came back with.
+  std::map<int, std::pair<std::string, std::string>> identities;
   kolvane::testing::EmulatedHidrawBus bus;
   kolvane::testing::HidrawPlayer player([&](int number, const unsigned char* got, std::size_t length) {
     std::lock_guard<std::mutex> lock(devices_mutex);
-    if (length > 1 && got[1] == 'V') to_replug.push_back(number);
+    if (length > 1 && (got[1] == 'V' || got[1] == 'W')) to_replug.emplace_back(number, got[1] == 'W');
     return Respond(number, devices.at(number), got, length);
   });
   int i = 1;
@@ -154,6 +159,7 @@ int main(int argc, char** argv) {
       std::ofstream(device.record, std::ios::trunc);
     }
     devices[number] = std::move(device);
+    identities[number] = {std::to_string(number), "usb" + std::to_string(number)};
     player.Attach(number, fd);
   }
   if (i + 1 >= argc) return Usage();
@@ -178,28 +184,37 @@ int main(int argc, char** argv) {
     }
     if (running) std::ofstream(marker, std::ios::trunc);
   });
-  // A supply taken off the bus comes back at node N+20: the same serial
-  // number (N) and port, a fresh supply of the same load (its power was off).
-  const auto plug_back = [&](int n) {
+  // A supply taken off the bus comes back at node N+20: its serial number
+  // and port, a fresh supply of the same load (its power was off). Or
+  // another supply comes in its port: node N+40, serial number N+40.
+  const auto plug_back = [&](int n, bool another = false) {
+    const int back_at = n + (another ? 40 : 20);
     Device back;
     {
       std::lock_guard<std::mutex> lock(devices_mutex);
       back.load = devices.at(n).load;
       back.supply = std::make_unique<SimulatedSupply>(back.load);
-      back.record = devices.at(n).record.empty() ? "" : record_folder + "/hidraw" + std::to_string(n + 20);
+      back.record = devices.at(n).record.empty() ? "" : record_folder + "/hidraw" + std::to_string(back_at);
     }
     if (!back.record.empty()) std::ofstream(back.record, std::ios::trunc);
     std::string error;
-    const int fd = bus.Add(n + 20, "KORV QTX: TORAN5200", false, std::to_string(n), "usb" + std::to_string(n), error);
+    std::string port, serial;
+    {
+      std::lock_guard<std::mutex> lock(devices_mutex);
+      port = identities.at(n).second;  // plugged in where it was
+      serial = another ? std::to_string(back_at) : identities.at(n).first;
+    }
+    const int fd = bus.Add(back_at, "KORV QTX: TORAN5200", false, serial, port, error);
     if (fd < 0) {
       std::fprintf(stderr, "emulated_supplies: %s\n", error.c_str());
       return;
     }
     {
       std::lock_guard<std::mutex> lock(devices_mutex);
-      devices[n + 20] = std::move(back);
+      devices[back_at] = std::move(back);
+      identities[back_at] = {serial, port};
     }
-    player.Attach(n + 20, fd);
+    player.Attach(back_at, fd);
   };
   // Takes a control file's request: true (and the file gone) if it was there.
   const auto asked = [&](const char* what, int n) {
@@ -209,7 +224,7 @@ int main(int argc, char** argv) {
   std::thread replugging([&] {
     while (running) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::vector<int> nodes;
+      std::vector<std::pair<int, bool>> nodes;
       {
         std::lock_guard<std::mutex> lock(devices_mutex);
         nodes.swap(to_replug);
@@ -218,10 +233,10 @@ int main(int argc, char** argv) {
           if (asked("plug", device.first)) to_plug_back.push_back(device.first);
         }
       }
-      for (const int n : nodes) {
+      for (const auto& [n, another] : nodes) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         bus.Remove(n);
-        plug_back(n);
+        plug_back(n, another);
       }
       for (const int n : to_take_off) {
         player.Unplug(n);

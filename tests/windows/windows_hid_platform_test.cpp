@@ -156,32 +156,59 @@ TEST_F(WindowsHidPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLos
   EXPECT_GT(taken, 0) << "a reply well inside the bound is taken";
 }
 
-// Runs on its own in a session of its own (the node comes back at another
-// number). A supply taken off the bus and plugged in again: the device
-// notification tells that it went and that it came, and it is found again
-// on its own channel by its serial number.
-TEST_F(WindowsHidPlatformTest, AnUnpluggedSupplyIsFoundAgainOnItsChannel) {
+// Runs on its own in a session of its own (nodes come back at other
+// numbers). Supplies taken off the bus and plugged in again, the rows one
+// after the other on what the row before left: the device notification
+// tells that each went and what came, and a lost output is found again on
+// its own channel by its serial number; another supply is only counted.
+// (No row without a serial number: under wine a device has no port.)
+TEST_F(WindowsHidPlatformTest, UnpluggedSuppliesAreFoundAgainOnTheirChannels) {
   testing::HeardChanges heard;
   std::unique_ptr<DeviceWatch> watch = platform_.WatchDevices(heard.Listener());
   ASSERT_TRUE(watch) << "no device notification";
-  Report reply{};
-  ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
-  const int node = reply[64];
-  EXPECT_FALSE(link_.UsbExchange(1, Command('V'), reply));
-  const std::string gone = heard.WaitFor(DeviceChange::Kind::kGone, "pid_e0" + std::to_string(node));
-  ASSERT_FALSE(gone.empty()) << "not told that the supply went";
-  EXPECT_EQ(link_.MarkGone(gone), 1);
-  EXPECT_TRUE(link_.Lost(1));
-  EXPECT_FALSE(link_.Lost(0));
-  ASSERT_FALSE(heard.WaitFor(DeviceChange::Kind::kArrived, "pid_e0" + std::to_string(node + 20)).empty())
-      << "not told that the supply came";
-  const DeviceLink::FoundAgain found = link_.FindLostAgain();
-  ASSERT_TRUE(found.channel[1]) << "the supply was not found again";
-  EXPECT_EQ(found.strangers, 0);
-  ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
-  EXPECT_EQ(reply[64], node + 20) << "channel 2 is the same supply, at its new node";
-  ASSERT_TRUE(link_.UsbExchange(0, Command(kCommandRead), reply));
-  EXPECT_NE(reply[64], node + 20);
+  // The part of an interface path that names node n: "pid_e003#".
+  const auto pid_of = [](int n) { return std::string("pid_e0") + (n < 10 ? "0" : "") + std::to_string(n) + "#"; };
+  const auto node_of = [this](int channel) {
+    Report reply{};
+    return link_.UsbExchange(channel, Command(kCommandRead), reply) ? reply[64] : -1;
+  };
+  int node[2] = {node_of(0), node_of(1)};
+  ASSERT_EQ(node[0], 3);
+  ASSERT_EQ(node[1], 10);
+  const struct Row {
+    const char* name;
+    std::vector<std::pair<int, std::uint8_t>> sent;  // channel and letter, in order
+    int back_at[2];  // what each channel reads afterwards, from its node: +20 back, 0 untouched, -1 still lost
+    int strangers;
+  } rows[] = {
+      {"unplugged and back", {{1, 'V'}}, {0, 20}, 0},
+      {"both, back the other way round", {{1, 'V'}, {0, 'V'}}, {20, 20}, 0},
+      {"another supply in its place", {{0, 'W'}}, {-1, 0}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Report reply{};
+    for (const auto& [channel, letter] : row.sent) EXPECT_FALSE(link_.UsbExchange(channel, Command(letter), reply));
+    for (const auto& [channel, letter] : row.sent) {
+      const std::string gone = heard.WaitFor(DeviceChange::Kind::kGone, pid_of(node[channel]));
+      ASSERT_FALSE(gone.empty()) << "not told that node " << node[channel] << " went";
+      link_.MarkGone(gone);
+      EXPECT_TRUE(link_.Lost(channel));
+      const int arriving = node[channel] + (letter == 'W' ? 40 : 20);
+      ASSERT_FALSE(heard.WaitFor(DeviceChange::Kind::kArrived, pid_of(arriving)).empty())
+          << "not told that node " << arriving << " came";
+    }
+    const DeviceLink::FoundAgain found = link_.FindLostAgain();
+    EXPECT_EQ(found.strangers, row.strangers);
+    for (int channel = 0; channel < 2; ++channel) {
+      if (row.back_at[channel] < 0) {
+        EXPECT_TRUE(link_.Lost(channel)) << "channel " << channel;
+        continue;
+      }
+      node[channel] += row.back_at[channel];
+      EXPECT_EQ(node_of(channel), node[channel]) << "channel " << channel;
+    }
+  }
 }
 
 // Runs on its own in a session of its own (the unplugged node stays away).
