@@ -41,8 +41,11 @@ demo_data=$stage$demo_data_dir
 [ -f "$demo_data/Settings_1.txt" ] && [ -f "$demo_data/Settings_2.txt" ] && [ -d "$demo_data/Output" ] \
   && pass "the demos' data folder is laid out" || fail "the demos' data folder is missing"
 real_files=$(cd "$stage$data_dir" && find . -mindepth 1 | sort | tr '\n' ' ')
-[ "$real_files" = "./Output ./Output/Output_1.txt ./Output/Output_2.txt ./Settings_1.txt ./Settings_2.txt " ] \
+[ "$real_files" = "./Help Files ./Help Files/KLVN Help.chm ./Output ./Output/Output_1.txt ./Output/Output_2.txt ./Settings_1.txt ./Settings_2.txt " ] \
   && pass "the real data folder holds its own files only" || fail "the real data folder holds: $real_files"
+cmp -s "$stage$data_dir/Help Files/KLVN Help.chm" "$stage/usr/share/kolvane/KLVN Help.chm" \
+  && cmp -s "$demo_data/Help Files/KLVN Help.chm" "$stage/usr/share/kolvane/KLVN Help.chm" \
+  && pass "both data folders hold the installed help file" || fail "a data folder lacks the help file"
 
 data=$stage$data_dir
 for n in 1 2; do

@@ -125,6 +125,28 @@ start_installed() {
 }
 log=$demo_data/Output/Output_1.txt
 
+# This version's help file in both data folders; F1 in the installed demo
+# starts the desktop's viewer (a stand-in for xdg-open here, which notes
+# what it was given) on the demo's own.
+for folder in "$data" "$demo_data"; do
+  cmp -s "$folder/Help Files/KLVN Help.chm" "/usr/share/kolvane/KLVN Help.chm" \
+    && pass "${folder#$scratch/} holds the help file" || fail "${folder#$scratch/}: no help file"
+done
+stub=$out/viewer
+mkdir -p "$stub"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" > "%s/asked"\n' "$stub" > "$stub/xdg-open"
+chmod +x "$stub/xdg-open"
+PATH="$stub:$PATH" xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  /usr/bin/USBKolvaneSupply-demo >/dev/null 2>&1 & program=$!
+  window=$(timeout 20 xdotool search --sync --name "^TORAN5200" | head -n 1)
+  sleep 0.5
+  [ -n "$window" ] && xdotool windowfocus --sync "$window" key F1
+  for _ in $(seq 50); do [ -s "$1/asked" ] && break; sleep 0.1; done
+  kill "$program"; wait "$program" 2>/dev/null' _ "$stub"
+[ "$(cat "$stub/asked" 2>/dev/null)" = "$demo_data/Help Files/KLVN Help.chm" ] \
+  && pass "F1 in the installed demo opens its data folder's help file" \
+  || fail "F1: the viewer was asked for '$(cat "$stub/asked" 2>&1)'"
+
 # The installed monitor demo, commanded through its own settings file, and
 # the real monitor beside it (no supply here: it finds none and waits).
 printf 'C 0000 0\r\n' > "$demo_data/Settings_1.txt"

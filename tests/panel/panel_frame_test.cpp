@@ -401,9 +401,11 @@ TEST_F(PanelFrameUnwatched, ALostSupplyIsFoundAgainOnItsOwnAndOnlyRead) {
 // a reading comes and not otherwise; the latest values beside it; the
 // readings saved as CSV and the chart as PNG, off the window's thread.
 TEST_F(PanelFrame, TheChartShowsTheReadingsAndSavesThem) {
+  frame_->settings_timer().Stop();
   WriteSettings(0, "G 0000 0\r\n");
   Tick(frame_->settings_timer());
   Tick(frame_->read_timer());
+  frame_->read_timer().Stop();  // started by the Go: readings come only from the ticks given here
   ChooseMenuItem(frame_, F::kChartMenuId);
   ChartFrame* chart = frame_->chart();
   ASSERT_NE(chart, nullptr);
@@ -413,8 +415,11 @@ TEST_F(PanelFrame, TheChartShowsTheReadingsAndSavesThem) {
   // window is not shown); the program's own is drawn (see the screenshot).
 #ifndef __WXMSW__
   ASSERT_TRUE(testing::RunEventsUntil([&] { return chart->plot()->paints() > 0; }));
+  // The window settles (GTK may draw it again as it is mapped); then more
+  // than a read period passes with nothing new, and nothing is drawn.
+  testing::RunEventsUntil([] { return false; }, std::chrono::milliseconds(500));
   const int painted = chart->plot()->paints();
-  testing::RunEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+  testing::RunEventsUntil([] { return false; }, std::chrono::milliseconds(1200));
   EXPECT_EQ(chart->plot()->paints(), painted) << "drawn with nothing new";
 #endif
 

@@ -69,8 +69,9 @@ cmp -s "$programs/USBKolvaneSupply.exe" "$(dirname "$setup")/bin/USBKolvaneSuppl
   || fail "Start menu holds: $(ls "$menu" 2>&1)"
 for folder in "$data" "$demo_data"; do
   if [ "$(cat "$folder/Settings_1.txt")" = $'C 0000 0\r' ] && [ "$(cat "$folder/Settings_2.txt")" = $'C 0000 0\r' ] \
-     && [ -d "$folder/Output" ] && [ -z "$(ls "$folder/Output")" ]; then
-    pass "data folder ${folder#$drive/} laid out"
+     && [ -d "$folder/Output" ] && [ -z "$(ls "$folder/Output")" ] \
+     && cmp -s "$folder/Help Files/KLVN Help.chm" "$(dirname "$setup")/help/KLVN Help.chm"; then
+    pass "data folder ${folder#$drive/} laid out, with the help file"
   else
     fail "data folder ${folder#$drive/}: $(ls -R "$folder" 2>&1)"
   fi
@@ -97,6 +98,17 @@ demo=$!
 printf 'G 0000 0\r\n' > "$demo_data/Settings_1.txt"
 wait_for 30 more_lines_than "$demo_data/Output/Output_1.txt" 0 && pass "the installed demo runs" \
   || fail "the installed demo logs nothing"
+# F1 starts wine's own hh on the help file the installer put in the demo's
+# data folder: its window takes the guide's title from the file (without
+# wine-gecko it shows no page).
+window=$(xdotool search --name '^TORAN5200' | head -n 1)
+[ -n "$window" ] && xdotool windowfocus --sync "$window" key F1
+if wait_for 15 xdotool search --name '^Kolvane user guide$' >/dev/null; then
+  pass "F1 in the installed demo opens the installed help file in hh"
+else
+  fail "F1: no help window"
+fi
+wine taskkill /f /im hh.exe </dev/null >/dev/null 2>&1 || true
 before=$(state_of)
 run "$work/KolvaneSetup-next.exe" /S
 status=$?
