@@ -2,7 +2,7 @@
 # The help file the build made, unpacked by a CHM reader (extract_chmLib):
 # its table of contents and its index point at pages it holds, every link
 # of every page too, and it holds the guide's pages.
-# Usage: help_file_test.sh HELP_FILE GUIDE_SOURCE_FOLDER
+# Usage: help_file_test.sh HELP_FILE GUIDE_FOLDER (the pages as the build made them)
 set -u
 source "$(dirname "$0")/../e2e/lib.sh"
 help=$1 sources=$2
