@@ -1,6 +1,7 @@
 // Reads a running program's controls over the accessibility bus (AT-SPI), as
 // a screen reader does, and prints one line per control that has a name or
-// is a text box or status bar: its role, a TAB, its name.
+// is a text box or status bar: its role, a TAB, its name; and for one that
+// has a description, a line "description", a TAB, the description.
 // Usage: atspi_probe PID
 #include <atspi/atspi.h>
 
@@ -25,6 +26,8 @@ void Walk(AtspiAccessible* node, int depth) {
   if (!name.empty() || role == "text" || role == "status bar") {
     std::printf("%s\t%s\n", role.c_str(), name.c_str());
   }
+  const std::string description = Take(atspi_accessible_get_description(node, nullptr));
+  if (!description.empty()) std::printf("description\t%s\n", description.c_str());
   const int children = atspi_accessible_get_child_count(node, nullptr);
   for (int i = 0; i < children; ++i) {
     AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);

@@ -19,6 +19,7 @@ namespace {
 struct Heard {
   long role = 0;
   std::wstring name;
+  std::wstring description;
 };
 
 Heard AskOleacc(wxWindow* window) {
@@ -36,6 +37,11 @@ Heard AskOleacc(wxWindow* window) {
   if (accessible->get_accName(self, &name) == S_OK && name) {
     heard.name = name;
     SysFreeString(name);
+  }
+  BSTR description = nullptr;
+  if (accessible->get_accDescription(self, &description) == S_OK && description) {
+    heard.description = description;
+    SysFreeString(description);
   }
   VARIANT role;
   VariantInit(&role);
@@ -75,6 +81,21 @@ TEST_F(MonitorMsaaNames, EachDisplayIsNamed) {
                {F::ID_TEXTCTRL3, L"HV 1 measured voltage, volts"},
                {F::ID_TEXTCTRL2, L"HV 2 measured current, milliamps"},
                {F::ID_TEXTCTRL4, L"HV 2 measured voltage, volts"}});
+}
+
+// The chart: what it shows and the latest values, as a reader asks for them.
+TEST_F(PanelMsaaNames, TheChartSaysWhatItShowsAndItsLatestValues) {
+  frame_->UsbGo();
+  frame_->UsbRead();
+  ASSERT_TRUE(frame_->SettleForTesting());
+  wxCommandEvent open(wxEVT_MENU, USBKolvaneSupplyFrame::kChartMenuId);
+  frame_->GetEventHandler()->ProcessEvent(open);
+  ASSERT_NE(frame_->chart(), nullptr);
+  const Heard heard = AskOleacc(frame_->chart()->plot());
+  EXPECT_EQ(heard.name, L"Chart of the readings");
+  EXPECT_EQ(heard.description,
+            L"Current in milliamps and voltage in volts of HV 1 and HV 2 against time, the last 10 min. "
+            L"Latest: HV 1: 0.000 mA, 0 V; HV 2: 0.000 mA, 0 V.");
 }
 
 }  // namespace
