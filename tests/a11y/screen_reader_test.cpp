@@ -61,18 +61,10 @@ TEST_F(MonitorScreenReader, HearsEachDisplayAndTheStatusBar) {
 
 // The chart: what it shows and the latest values, as the reader hears them.
 TEST_F(PanelScreenReader, HearsWhatTheChartShowsAndItsLatestValues) {
-  frame_->UsbGo();
-  frame_->UsbRead();
-  ASSERT_TRUE(frame_->SettleForTesting());
-  wxCommandEvent open(wxEVT_MENU, USBKolvaneSupplyFrame::kChartMenuId);
-  frame_->GetEventHandler()->ProcessEvent(open);
-  ASSERT_NE(frame_->chart(), nullptr);
+  ASSERT_NE(OpenChartAfterAReading(), nullptr);
   const std::string heard = ReadOverAccessibilityBus();
-  EXPECT_NE(heard.find("\tChart of the readings\n"), std::string::npos) << heard;
-  EXPECT_NE(heard.find("description\tCurrent in milliamps and voltage in volts of HV 1 and HV 2 against time, "
-                       "the last 10 min. Latest: HV 1: 0.000 mA, 0 V; HV 2: 0.000 mA, 0 V.\n"),
-            std::string::npos)
-      << heard;
+  EXPECT_NE(heard.find(std::string("\t") + kChartName + "\n"), std::string::npos) << heard;
+  EXPECT_NE(heard.find(std::string("description\t") + kChartDescription + "\n"), std::string::npos) << heard;
 }
 
 }  // namespace

@@ -72,6 +72,21 @@ class FrameFixture : public ::testing::Test {
     return out;
   }
   wxString TextOf(long id) const { return frame_->FindWindow(id)->GetLabel(); }
+  // Go, one reading of 0 V on both channels, then View > Chart; the chart
+  // window, or null.
+  ChartFrame* OpenChartAfterAReading() {
+    frame_->UsbGo();
+    frame_->UsbRead();
+    if (!frame_->SettleForTesting()) return nullptr;
+    wxCommandEvent open(wxEVT_MENU, Frame::kChartMenuId);
+    frame_->GetEventHandler()->ProcessEvent(open);
+    return frame_->chart();
+  }
+  // What a screen reader is to hear of that chart.
+  static constexpr const char* kChartName = "Chart of the readings";
+  static constexpr const char* kChartDescription =
+      "Current in milliamps and voltage in volts of HV 1 and HV 2 against time, the last 10 min. "
+      "Latest: HV 1: 0.000 mA, 0 V; HV 2: 0.000 mA, 0 V.";
   // The help file in the data folder, joined with the system's separator.
   wxString HelpFile() const {
     const wxString separator = wxFileName::GetPathSeparator();

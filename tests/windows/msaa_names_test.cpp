@@ -85,17 +85,11 @@ TEST_F(MonitorMsaaNames, EachDisplayIsNamed) {
 
 // The chart: what it shows and the latest values, as a reader asks for them.
 TEST_F(PanelMsaaNames, TheChartSaysWhatItShowsAndItsLatestValues) {
-  frame_->UsbGo();
-  frame_->UsbRead();
-  ASSERT_TRUE(frame_->SettleForTesting());
-  wxCommandEvent open(wxEVT_MENU, USBKolvaneSupplyFrame::kChartMenuId);
-  frame_->GetEventHandler()->ProcessEvent(open);
-  ASSERT_NE(frame_->chart(), nullptr);
-  const Heard heard = AskOleacc(frame_->chart()->plot());
-  EXPECT_EQ(heard.name, L"Chart of the readings");
-  EXPECT_EQ(heard.description,
-            L"Current in milliamps and voltage in volts of HV 1 and HV 2 against time, the last 10 min. "
-            L"Latest: HV 1: 0.000 mA, 0 V; HV 2: 0.000 mA, 0 V.");
+  ChartFrame* chart = OpenChartAfterAReading();
+  ASSERT_NE(chart, nullptr);
+  const Heard heard = AskOleacc(chart->plot());
+  EXPECT_EQ(heard.name, wxString(kChartName).ToStdWstring());
+  EXPECT_EQ(heard.description, wxString(kChartDescription).ToStdWstring());
 }
 
 }  // namespace
