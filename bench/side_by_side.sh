@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The control panel's demo beside two yardsticks of our own, on one Xvfb, in
+# The control panel's demo, and a second one with its chart window open
+# (drawn at every reading), beside two yardsticks of our own, on one Xvfb, in
 # one run: a bare wx frame, and the same frame doing the file work the
 # programs are asked for with plain POSIX calls (bare_frame --file-work: both
 # settings files read every 500 ms, a line appended to each log every
@@ -60,7 +61,12 @@ start=$(date +%s)
 "$bare" & pids+=($!); bare_pid=$!
 "$bare" --file-work "$files" & pids+=($!); files_pid=$!
 "$panel" & pids+=($!); panel_pid=$!
-all=("$bare_pid" "$files_pid" "$panel_pid")
+"$panel" & pids+=($!); chart_pid=$!
+all=("$bare_pid" "$files_pid" "$panel_pid" "$chart_pid")
+# View > Chart in the second demo.
+chart_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$chart_pid" --name '^TORAN5200' | head -n 1)
+sleep 1
+xdotool windowfocus --sync "$chart_window" key ctrl+t
 sleep 10
 declare -A rss10 rsslate
 for p in "${all[@]}"; do rss10[$p]=$(rss_kb "$p"); done
@@ -105,11 +111,12 @@ done
 less() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
 per_second() { awk -v a="$1" -v b="$2" -v s="$idle" 'BEGIN { printf "%.1f", (b - a) / s }'; }
 row() {
-  printf '%-34s %11s %11s %11s %9s %9s\n' "$1" "$2" "$3" "$4" "$(ratio "$4" "$2")" "$(ratio "$4" "$3")"
+  printf '%-34s %11s %11s %11s %11s %9s %9s %9s\n' "$1" "$2" "$3" "$4" "$5" \
+    "$(ratio "$4" "$2")" "$(ratio "$4" "$3")" "$(ratio "$5" "$2")"
 }
 figures() {  # name, then a command that prints the figure for a pid
   local name=$1; shift
-  row "$name" "$("$@" "$bare_pid")" "$("$@" "$files_pid")" "$("$@" "$panel_pid")"
+  row "$name" "$("$@" "$bare_pid")" "$("$@" "$files_pid")" "$("$@" "$panel_pid")" "$("$@" "$chart_pid")"
 }
 cpu_stopped() { less "${c0[$1]}" "${c1[$1]}"; }
 cpu_reading() { less "${c2[$1]}" "${c3[$1]}"; }
@@ -120,10 +127,12 @@ syscalls() { echo "${calls[$1]}"; }
 rss_10() { echo "${rss10[$1]}"; }
 rss_late() { echo "${rsslate[$1]}"; }
 map_of() {
-  case $1 in $bare_pid) median < "$work/map_bare" ;; $files_pid) median < "$work/map_files" ;; *) median < "$work/map_panel" ;; esac
+  case $1 in $bare_pid) median < "$work/map_bare" ;; $files_pid) median < "$work/map_files" ;; $chart_pid) echo - ;;
+    *) median < "$work/map_panel" ;; esac
 }
 
-printf '%-34s %11s %11s %11s %9s %9s\n' "figure" "bare" "bare+files" "panel demo" "/bare" "/files"
+printf '%-34s %11s %11s %11s %11s %9s %9s %9s\n' "figure" "bare" "bare+files" "panel demo" "with chart" \
+  "/bare" "/files" "chart/bare"
 figures "CPU ms over ${idle} s, stopped" cpu_stopped
 figures "CPU ms over ${idle} s, reading" cpu_reading
 figures "schedstat ms, stopped" sched_stopped

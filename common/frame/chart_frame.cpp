@@ -44,7 +44,12 @@ ChartFrame::ChartFrame(wxWindow* parent, const wxString& title, const ReadingHis
   controls->Add(save_readings, 0, wxALIGN_CENTER_VERTICAL);
 
   plot_ = new ChartPlot(panel, wxID_ANY, history_);
-  latest_ = new wxStaticText(panel, wxID_ANY, LatestText());
+  // As wide as the widest values from the start: a new reading changes the
+  // text, never the layout.
+  latest_ = new wxStaticText(panel, wxID_ANY, "HV 1: 65.535 mA, 65535 V\nHV 2: 65.535 mA, 65535 V",
+                             wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+  latest_->SetMinSize(latest_->GetBestSize());
+  latest_->SetLabel(LatestText());
   auto* body = new wxBoxSizer(wxHORIZONTAL);
   body->Add(plot_, 1, wxEXPAND | wxRIGHT, 10);
   body->Add(latest_, 0, wxALIGN_TOP);
@@ -77,10 +82,7 @@ void ChartFrame::Describe() { SetAccessibleNameAndDescription(plot_, "Chart of t
 
 void ChartFrame::ReadingsChanged() {
   const wxString latest = LatestText();
-  if (latest_->GetLabel() != latest) {
-    latest_->SetLabel(latest);
-    latest_->GetParent()->Layout();
-  }
+  if (latest_->GetLabel() != latest) latest_->SetLabel(latest);
   Describe();
   plot_->Refresh();
 }
