@@ -125,7 +125,9 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
       dc.DrawLine(x, plot_top, x, plot_top + plot_height);
       if (q == 1) {
         const wxString label = wxDateTime(t).Format(time_step < 60 ? "%H:%M:%S" : "%H:%M");
-        dc.DrawText(label, x - dc.GetTextExtent(label).x / 2, plot_top + plot_height + 4);
+        // Centred under its line, but never past the window's right edge.
+        const int label_width = dc.GetTextExtent(label).x;
+        dc.DrawText(label, std::min(x - label_width / 2, size.x - label_width - 2), plot_top + plot_height + 4);
       }
     }
     dc.SetPen(*wxBLACK_PEN);

@@ -47,6 +47,7 @@ class ScreenReader : public testing::FrameFixture<Frame> {
 
 using PanelScreenReader = ScreenReader<USBKolvaneSupplyFrame>;
 using MonitorScreenReader = ScreenReader<KolvaneExcelFrame>;
+using ChartScreenReader = ScreenReader<USBKolvaneSupplyFrame>;
 
 TEST_F(PanelScreenReader, HearsEachEntryDisplayAndTheStatusBar) {
   ExpectNames({"text\tHV 1 set-point, volts", "text\tHV 2 set-point, volts",
@@ -60,7 +61,7 @@ TEST_F(MonitorScreenReader, HearsEachDisplayAndTheStatusBar) {
 }
 
 // The chart: what it shows and the latest values, as the reader hears them.
-TEST_F(PanelScreenReader, HearsWhatTheChartShowsAndItsLatestValues) {
+TEST_F(ChartScreenReader, HearsWhatTheChartShowsAndItsLatestValues) {
   ASSERT_NE(OpenChartAfterAReading(), nullptr);
   const std::string heard = ReadOverAccessibilityBus();
   EXPECT_NE(heard.find(std::string("\t") + kChartName + "\n"), std::string::npos) << heard;
