@@ -22,9 +22,9 @@
 //   'H'  no answer, and nothing more is read from the node (the supply's
 //        firmware hangs: writes block once the node's buffer is full)
 //   'V'  no answer, and the device is taken off the bus; a second later the
-//        same supply (serial number, port, load) comes back at node N+20
+//        same supply (serial number, load) comes back at node N+20
 //   'W'  no answer, and the device is taken off the bus; a second later
-//        another supply (serial number N+40, the same port) comes at node N+40
+//        another supply (serial number N+40) comes at node N+40
 // With --record, a test may also leave these files in DIR, each taken
 // within 50 ms and removed:
 //   unplug-N  node N is taken off the bus
@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
   std::mutex devices_mutex;       // the player and the replugging thread share them
   std::vector<std::pair<int, bool>> to_replug;  // nodes a 'V' (false) or 'W' (true) took off the bus
   std::vector<int> to_take_off, to_plug_back;  // asked for by control files
-  // Serial number and port by node: a node's own number and "usb<N>" at
-  // start; what came back keeps the one it came back with.
-  std::map<int, std::pair<std::string, std::string>> identities;
+  // Serial number by node: a node's own number at start; a supply that
+  // came back keeps its own.
+  std::map<int, std::string> serials;
   kolvane::testing::EmulatedHidrawBus bus;
   kolvane::testing::HidrawPlayer player([&](int number, const unsigned char* got, std::size_t length) {
     std::lock_guard<std::mutex> lock(devices_mutex);
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
       std::ofstream(device.record, std::ios::trunc);
     }
     devices[number] = std::move(device);
-    identities[number] = {std::to_string(number), "usb" + std::to_string(number)};
+    serials[number] = std::to_string(number);
     player.Attach(number, fd);
   }
   if (i + 1 >= argc) return Usage();
@@ -184,9 +184,11 @@ int main(int argc, char** argv) {
     }
     if (running) std::ofstream(marker, std::ios::trunc);
   });
-  // A supply taken off the bus comes back at node N+20: its serial number
-  // and port, a fresh supply of the same load (its power was off). Or
-  // another supply comes in its port: node N+40, serial number N+40.
+  // A supply taken off the bus comes back at node N+20: its serial number,
+  // a fresh supply of the same load (its power was off). Or another supply
+  // comes: node N+40, serial number N+40. Either is a USB device of its own
+  // in the emulated sysfs ("usb<node>"): wine's HID bus takes a device
+  // added where another was removed only now and then.
   const auto plug_back = [&](int n, bool another = false) {
     const int back_at = n + (another ? 40 : 20);
     Device back;
@@ -198,13 +200,12 @@ int main(int argc, char** argv) {
     }
     if (!back.record.empty()) std::ofstream(back.record, std::ios::trunc);
     std::string error;
-    std::string port, serial;
+    std::string serial;
     {
       std::lock_guard<std::mutex> lock(devices_mutex);
-      port = identities.at(n).second;  // plugged in where it was
-      serial = another ? std::to_string(back_at) : identities.at(n).first;
+      serial = another ? std::to_string(back_at) : serials.at(n);
     }
-    const int fd = bus.Add(back_at, "KORV QTX: TORAN5200", false, serial, port, error);
+    const int fd = bus.Add(back_at, "KORV QTX: TORAN5200", false, serial, "usb" + std::to_string(back_at), error);
     if (fd < 0) {
       std::fprintf(stderr, "emulated_supplies: %s\n", error.c_str());
       return;
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
     {
       std::lock_guard<std::mutex> lock(devices_mutex);
       devices[back_at] = std::move(back);
-      identities[back_at] = {serial, port};
+      serials[back_at] = serial;
     }
     player.Attach(back_at, fd);
   };

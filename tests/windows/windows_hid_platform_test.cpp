@@ -156,13 +156,29 @@ TEST_F(WindowsHidPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLos
   EXPECT_GT(taken, 0) << "a reply well inside the bound is taken";
 }
 
-// Runs on its own in a session of its own (nodes come back at other
-// numbers). Supplies taken off the bus and plugged in again, the rows one
-// after the other on what the row before left: the device notification
+// Supplies taken off the bus and plugged in again: the device notification
 // tells that each went and what came, and a lost output is found again on
 // its own channel by its serial number; another supply is only counted.
-// (No row without a serial number: under wine a device has no port.)
-TEST_F(WindowsHidPlatformTest, UnpluggedSuppliesAreFoundAgainOnTheirChannels) {
+// Each row runs in a session of its own, from supplies 3 and 10 (wine's HID
+// bus takes a node that came back, taken off again and back again, only now
+// and then). No row without a serial number: under wine a device has no port.
+struct ReplugRow {
+  const char* name;
+  std::vector<std::pair<int, std::uint8_t>> sent;  // channel and letter, in order
+  int back_at[2];  // the node each channel reads afterwards; -1: still lost
+  int strangers;
+};
+
+const ReplugRow kReplugRows[] = {
+    {"back", {{1, 'V'}}, {3, 30}, 0},
+    {"both_back_the_other_way_round", {{1, 'V'}, {0, 'V'}}, {23, 30}, 0},
+    {"another_supply_in_its_place", {{0, 'W'}}, {-1, 10}, 1},
+};
+
+class WindowsFoundAgain : public WindowsHidPlatformTest, public ::testing::WithParamInterface<ReplugRow> {};
+
+TEST_P(WindowsFoundAgain, EachLostOutputIsFoundAgainOnItsChannel) {
+  const ReplugRow& row = GetParam();
   testing::HeardChanges heard;
   std::unique_ptr<DeviceWatch> watch = platform_.WatchDevices(heard.Listener());
   ASSERT_TRUE(watch) << "no device notification";
@@ -172,44 +188,33 @@ TEST_F(WindowsHidPlatformTest, UnpluggedSuppliesAreFoundAgainOnTheirChannels) {
     Report reply{};
     return link_.UsbExchange(channel, Command(kCommandRead), reply) ? reply[64] : -1;
   };
-  int node[2] = {node_of(0), node_of(1)};
+  const int node[2] = {node_of(0), node_of(1)};
   ASSERT_EQ(node[0], 3);
   ASSERT_EQ(node[1], 10);
-  const struct Row {
-    const char* name;
-    std::vector<std::pair<int, std::uint8_t>> sent;  // channel and letter, in order
-    int back_at[2];  // what each channel reads afterwards, from its node: +20 back, 0 untouched, -1 still lost
-    int strangers;
-  } rows[] = {
-      {"unplugged and back", {{1, 'V'}}, {0, 20}, 0},
-      {"both, back the other way round", {{1, 'V'}, {0, 'V'}}, {20, 20}, 0},
-      {"another supply in its place", {{0, 'W'}}, {-1, 0}, 1},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Report reply{};
-    for (const auto& [channel, letter] : row.sent) EXPECT_FALSE(link_.UsbExchange(channel, Command(letter), reply));
-    for (const auto& [channel, letter] : row.sent) {
-      const std::string gone = heard.WaitFor(DeviceChange::Kind::kGone, pid_of(node[channel]));
-      ASSERT_FALSE(gone.empty()) << "not told that node " << node[channel] << " went";
-      link_.MarkGone(gone);
-      EXPECT_TRUE(link_.Lost(channel));
-      const int arriving = node[channel] + (letter == 'W' ? 40 : 20);
-      ASSERT_FALSE(heard.WaitFor(DeviceChange::Kind::kArrived, pid_of(arriving)).empty())
-          << "not told that node " << arriving << " came";
-    }
-    const DeviceLink::FoundAgain found = link_.FindLostAgain();
-    EXPECT_EQ(found.strangers, row.strangers);
-    for (int channel = 0; channel < 2; ++channel) {
-      if (row.back_at[channel] < 0) {
-        EXPECT_TRUE(link_.Lost(channel)) << "channel " << channel;
-        continue;
-      }
-      node[channel] += row.back_at[channel];
-      EXPECT_EQ(node_of(channel), node[channel]) << "channel " << channel;
+  Report reply{};
+  for (const auto& [channel, letter] : row.sent) EXPECT_FALSE(link_.UsbExchange(channel, Command(letter), reply));
+  for (const auto& [channel, letter] : row.sent) {
+    const std::string gone = heard.WaitFor(DeviceChange::Kind::kGone, pid_of(node[channel]));
+    ASSERT_FALSE(gone.empty()) << "not told that node " << node[channel] << " went";
+    link_.MarkGone(gone);
+    EXPECT_TRUE(link_.Lost(channel));
+    const int arriving = node[channel] + (letter == 'W' ? 40 : 20);
+    ASSERT_FALSE(heard.WaitFor(DeviceChange::Kind::kArrived, pid_of(arriving)).empty())
+        << "not told that node " << arriving << " came; listed: " << ::testing::PrintToString(NodesListed(platform_));
+  }
+  const DeviceLink::FoundAgain found = link_.FindLostAgain();
+  EXPECT_EQ(found.strangers, row.strangers);
+  for (int channel = 0; channel < 2; ++channel) {
+    if (row.back_at[channel] < 0) {
+      EXPECT_TRUE(link_.Lost(channel)) << "channel " << channel;
+    } else {
+      EXPECT_EQ(node_of(channel), row.back_at[channel]) << "channel " << channel;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Replug, WindowsFoundAgain, ::testing::ValuesIn(kReplugRows),
+                         [](const ::testing::TestParamInfo<ReplugRow>& info) { return std::string(info.param.name); });
 
 // Runs on its own in a session of its own (the unplugged node stays away).
 TEST_F(WindowsHidPlatformTest, ARemovedSupplyFailsTheExchange) {
