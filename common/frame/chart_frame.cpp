@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "measurement_line.h"
+#include "own_look.h"
 #include "png_image.h"
 #include "readings_csv.h"
 #include "screen_reader.h"
@@ -30,6 +31,7 @@ wxString LatestOf(const ReadingHistory& history, int channel) {
 
 ChartFrame::ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save)
     : wxFrame(parent, wxID_ANY, title), history_(history), save_(std::move(save)) {
+  KeepOwnLook(this);
   auto* panel = new wxPanel(this);
   auto* controls = new wxBoxSizer(wxHORIZONTAL);
   controls->Add(new wxStaticText(panel, wxID_ANY, "Span:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
@@ -81,6 +83,15 @@ wxString ChartFrame::Description() const {
 void ChartFrame::Describe() { SetAccessibleNameAndDescription(plot_, "Chart of the readings", Description()); }
 
 void ChartFrame::ReadingsChanged() {
+  // Both channels' readings of one tick arrive one after the other: they
+  // are shown together, once.
+  if (update_due_) return;
+  update_due_ = true;
+  CallAfter(&ChartFrame::ShowReadings);
+}
+
+void ChartFrame::ShowReadings() {
+  update_due_ = false;
   const wxString latest = LatestText();
   if (latest_->GetLabel() != latest) latest_->SetLabel(latest);
   Describe();

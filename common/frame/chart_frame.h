@@ -25,7 +25,8 @@ class ChartFrame : public wxFrame {
   ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save);
 
   // A reading came: the chart, the latest values and what a screen reader
-  // is told are brought up to date.
+  // is told are brought up to date, as soon as the window's thread has
+  // taken what else came with it.
   void ReadingsChanged();
 
   ChartPlot* plot() { return plot_; }
@@ -45,12 +46,14 @@ class ChartFrame : public wxFrame {
   void OnSaveChart(wxCommandEvent& event);
   void OnSaveReadings(wxCommandEvent& event);
   void Describe();
+  void ShowReadings();
 
   const ReadingHistory& history_;
   SaveBytes save_;
   ChartPlot* plot_;
   wxChoice* span_;
   wxStaticText* latest_;
+  bool update_due_ = false;
 };
 
 }  // namespace kolvane

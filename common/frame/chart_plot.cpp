@@ -7,17 +7,10 @@
 #include <cmath>
 #include <vector>
 
+#include "value_scale.h"
+
 namespace kolvane {
 namespace {
-
-// A step of 1, 2 or 5 times a power of ten, at least `rough`.
-double NiceStep(double rough) {
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-    if (m * power >= rough) return m * power;
-  }
-  return 10.0 * power;
-}
 
 // A time step between labels, in seconds, for about `wanted` labels.
 long TimeStep(double span_seconds, int wanted) {
@@ -30,14 +23,36 @@ long TimeStep(double span_seconds, int wanted) {
 
 double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The grey lines of one plot, drawn in one call: each is a polygon of its
+// two ends, so that a device context strokes them all as one path instead
+// of one path a line.
+class GridLines {
+ public:
+  void Add(wxPoint from, wxPoint to) {
+    points_.push_back(from);
+    points_.push_back(to);
+  }
+  void Draw(wxDC& dc) const {
+    if (points_.empty()) return;
+    const std::vector<int> counts(points_.size() / 2, 2);
+    dc.SetPen(wxPen(wxColour(220, 220, 220)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawPolyPolygon(static_cast<int>(counts.size()), counts.data(), points_.data());
+  }
+
+ private:
+  std::vector<wxPoint> points_;
+};
+
 struct Quantity {
   wxString title;
+  double resolution;  // what a supply reports, in the title's unit
   double (*value)(const ChartReading&);
 };
 
 const Quantity kQuantities[] = {
-    {"Current (mA)", [](const ChartReading& r) { return r.CurrentMilliamps(); }},
-    {"Voltage (V)", [](const ChartReading& r) { return static_cast<double>(r.voltage); }},
+    {"Current (mA)", 0.001, [](const ChartReading& r) { return r.CurrentMilliamps(); }},
+    {"Voltage (V)", 1.0, [](const ChartReading& r) { return static_cast<double>(r.voltage); }},
 };
 
 }  // namespace
@@ -48,6 +63,11 @@ ChartPlot::ChartPlot(wxWindow* parent, wxWindowID id, const ReadingHistory& hist
     : wxWindow(parent, id, wxDefaultPosition, wxSize(640, 420), wxFULL_REPAINT_ON_RESIZE, "chart"),
       history_(history) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // Its own font and colours: without them GTK looks up the theme's at
+  // every paint, which costs as much as drawing the lines.
+  SetOwnFont(parent->GetFont());
+  SetOwnForegroundColour(*wxBLACK);
+  SetOwnBackgroundColour(*wxWHITE);
   SetMinSize(wxSize(480, 320));
   Bind(wxEVT_PAINT, &ChartPlot::OnPaint, this);
 }
@@ -70,12 +90,15 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
   dc.SetTextForeground(*wxBLACK);
   const TimeWindow window = SpanWindow(history_, span_, now);
   const double span_seconds = std::max(1.0, Seconds(window.to - window.from));
-  const int line_height = dc.GetCharHeight();
-  const int left = dc.GetTextExtent("00000").x + 14;
+  const int line_height = stamps_.LineHeight(dc);
+  const int left = stamps_.Extent(dc, "00000").x + 14;
   const int right = 16;
-  const int top = line_height + 10;  // the legend
+  // A plot's title stands above it, clear of its top value label, which is
+  // centred on the top line; the legend shares the upper title's row.
+  const int title_drop = line_height + line_height / 2 + 2;
+  const int top = title_drop + 4;
   const int bottom = line_height + 12;  // the time labels
-  const int gap = line_height + 10;   // between the two plots, for the lower one's title
+  const int gap = title_drop + line_height / 2 + 6;  // the upper plot's lowest label, the lower one's title
   const int plot_height = std::max(20, (size.y - top - bottom - gap) / 2);
   const int width = std::max(20, size.x - left - right);
 
@@ -83,8 +106,8 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
   int legend_x = size.x - right;
   for (int channel = 1; channel >= 0; --channel) {
     const wxString name = wxString::Format("HV %d", channel + 1);
-    legend_x -= dc.GetTextExtent(name).x;
-    dc.DrawText(name, legend_x, 4);
+    legend_x -= stamps_.Extent(dc, name).x;
+    stamps_.Draw(dc, name, legend_x, 4);
     dc.SetPen(wxPen(ChannelColour(channel), 3));
     dc.DrawLine(legend_x - 26, 4 + line_height / 2, legend_x - 6, 4 + line_height / 2);
     legend_x -= 40;
@@ -93,8 +116,6 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
   for (int q = 0; q < 2; ++q) {
     const Quantity& quantity = kQuantities[q];
     const int plot_top = top + q * (plot_height + gap);
-    // The scale: from 0 to a round number above the largest value shown,
-    // with room above it so that a steady line is not drawn on the frame.
     double largest = 0;
     for (int channel = 0; channel < ReadingHistory::kChannels; ++channel) {
       for (const ReadingHistory::Run& run : history_.RunsWithin(channel, window.from, window.to)) {
@@ -103,33 +124,34 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
         }
       }
     }
-    const double step = NiceStep(std::max(largest, q == 0 ? 0.001 : 1.0) / 4);
-    const double top_value = step * (std::floor(largest / step) + 1);
+    const ValueScale scale = ScaleFor(largest, quantity.resolution);
+    const double step = scale.step;
+    const double top_value = scale.top;
     const auto y_of = [&](double v) { return plot_top + plot_height - static_cast<int>(v / top_value * plot_height); };
 
-    dc.DrawText(quantity.title, 4, plot_top - line_height - 2);
-    dc.SetPen(wxPen(wxColour(220, 220, 220)));
+    stamps_.Draw(dc, quantity.title, 4, plot_top - title_drop);
+    GridLines grid;
     for (double v = 0; v <= top_value + step / 2; v += step) {
       const int y = y_of(v);
-      dc.DrawLine(left, y, left + width, y);
+      grid.Add(wxPoint(left, y), wxPoint(left + width, y));
       const wxString label = q == 0 && step < 1 ? wxString::FromCDouble(v, step < 0.01 ? 3 : step < 0.1 ? 2 : 1)
                                                 : wxString::Format("%.0f", v);
-      dc.DrawText(label, left - 6 - dc.GetTextExtent(label).x, y - line_height / 2);
+      stamps_.Draw(dc, label, left - 6 - stamps_.Extent(dc, label).x, y - line_height / 2);
     }
     // Time lines at round times of day.
     const long time_step = TimeStep(span_seconds, std::max(2, width / 110));
     const std::time_t first = WallClock::to_time_t(window.from);
     for (std::time_t t = (first / time_step + 1) * time_step; t <= WallClock::to_time_t(window.to); t += time_step) {
       const int x = left + static_cast<int>(Seconds(WallClock::from_time_t(t) - window.from) / span_seconds * width);
-      dc.SetPen(wxPen(wxColour(220, 220, 220)));
-      dc.DrawLine(x, plot_top, x, plot_top + plot_height);
+      grid.Add(wxPoint(x, plot_top), wxPoint(x, plot_top + plot_height));
       if (q == 1) {
         const wxString label = wxDateTime(t).Format(time_step < 60 ? "%H:%M:%S" : "%H:%M");
         // Centred under its line, but never past the window's right edge.
-        const int label_width = dc.GetTextExtent(label).x;
-        dc.DrawText(label, std::min(x - label_width / 2, size.x - label_width - 2), plot_top + plot_height + 4);
+        const int label_width = stamps_.Extent(dc, label).x;
+        stamps_.Draw(dc, label, std::min(x - label_width / 2, size.x - label_width - 2), plot_top + plot_height + 4);
       }
     }
+    grid.Draw(dc);
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(left, plot_top, width + 1, plot_height + 1);

@@ -1,4 +1,5 @@
-// The chart's readings: spans, runs and gaps, the bound, and the CSV's bytes.
+// The chart's readings: spans, runs and gaps, the bound, the CSV's bytes,
+// the value axis and the PNG.
 #include "reading_history.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "png_image.h"
 #include "readings_csv.h"
+#include "value_scale.h"
 
 namespace kolvane {
 namespace {
@@ -108,10 +110,17 @@ TEST(ReadingsCsv, BytesAreTheSameUnderADecimalCommaLocale) {
       "2026-12-16T16:40:03.000+01:00,1,0.005,7,1\r\n";
   const char* before = std::setlocale(LC_ALL, nullptr);
   const std::string saved = before ? before : "C";
-  const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  // German as glibc names it, and as the Windows C runtime does.
+  bool comma = false;
+  for (const char* german : {"de_DE.UTF-8", "German_Germany.1252"}) {
+    if (!comma) comma = std::setlocale(LC_ALL, german) != nullptr;
+  }
+  if (comma) {
+    ASSERT_EQ(std::localeconv()->decimal_point, std::string(",")) << std::setlocale(LC_ALL, nullptr);
+  }
   EXPECT_EQ(ReadingsCsv(history, [](std::time_t) { return 3600L; }), expected_plus_one);
   std::setlocale(LC_ALL, saved.c_str());
-  if (!comma) GTEST_SKIP() << "no de_DE.UTF-8 locale here: the bytes were checked under " << saved;
+  if (!comma) GTEST_SKIP() << "no German locale here: the bytes were checked under " << saved;
 }
 
 TEST(ReadingsCsv, TimesCarryTheirOffsetAcrossDayAndYearEnds) {
@@ -138,6 +147,29 @@ std::uint32_t Big32At(const std::string& s, std::size_t at) {
 
 // The PNG read back as a reader does: the chunks in order, IHDR's size, the
 // stored blocks put together again into the rows, each led by filter 0.
+// The value axis: round steps, never finer than a supply reports, the top
+// a step above the largest value (a steady line stays off the frame).
+TEST(ValueScale, StepsAreRoundAndNoFinerThanTheSupplyReports) {
+  const struct {
+    double largest, resolution, step, top;
+  } rows[] = {
+      {0, 0.001, 0.001, 0.001},   // nothing yet: one step, not two lines both "0.000"
+      {0, 1, 1, 1},
+      {0.0004, 0.001, 0.001, 0.001},
+      {0.6, 0.001, 0.2, 0.8},
+      {1.5, 0.001, 0.5, 2.0},
+      {3, 1, 1, 4},
+      {1500, 1, 500, 2000},
+      {2000, 1, 500, 2500},
+      {65535, 1, 20000, 80000},
+  };
+  for (const auto& row : rows) {
+    const ValueScale scale = ScaleFor(row.largest, row.resolution);
+    EXPECT_DOUBLE_EQ(scale.step, row.step) << row.largest;
+    EXPECT_DOUBLE_EQ(scale.top, row.top) << row.largest;
+  }
+}
+
 TEST(PngImage, ItsChunksAndStoredBlocksGiveBackTheRows) {
   for (const auto& [width, height] : {std::pair<int, int>{1, 1}, {3, 2}, {300, 100}}) {  // 300 x 100: two blocks
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
