@@ -12,7 +12,7 @@ packages=(
   libwxgtk3.2-dev libgtk-3-dev
   at-spi2-core libatspi2.0-dev dbus
   libhidapi-dev libudev-dev
-  fp-utils libchm-bin xchm
+  fp-utils libchm-bin xchm groff-base
   libgtest-dev libgmock-dev libbenchmark-dev valgrind strace libx11-dev
   umockdev libumockdev-dev
   xvfb xauth xdotool x11-utils imagemagick

@@ -80,7 +80,13 @@ wxString ChartFrame::Description() const {
                           LatestOf(history_, 0), LatestOf(history_, 1));
 }
 
-void ChartFrame::Describe() { SetAccessibleNameAndDescription(plot_, "Chart of the readings", Description()); }
+void ChartFrame::Describe() {
+  // A screen reader is told of a change: only a new text is one.
+  const wxString description = Description();
+  if (description == described_) return;
+  described_ = description;
+  SetAccessibleNameAndDescription(plot_, "Chart of the readings", description);
+}
 
 void ChartFrame::ReadingsChanged() {
   // Both channels' readings of one tick arrive one after the other: they

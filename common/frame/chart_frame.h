@@ -54,6 +54,7 @@ class ChartFrame : public wxFrame {
   wxChoice* span_;
   wxStaticText* latest_;
   bool update_due_ = false;
+  wxString described_;  // what a screen reader was last told
 };
 
 }  // namespace kolvane
