@@ -7,6 +7,12 @@
 #                          USBKolvaneSupply.exe under wine against two
 #                          emulated supplies, driven by its settings files
 #                          (needs build-windows/, from scripts/build-windows.sh)
+#   screenshot.sh chart    docs/chart.png: the demo's chart window, 1 min
+#                          span, over a run with a lost supply and a stop
+#                          (needs build/ with tests)
+#   screenshot.sh chart-windows  docs/chart-windows.png: the same under wine,
+#                          the real USBKolvaneSupply.exe, supply 2 unplugged
+#                          from the emulated bus for a while
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +34,62 @@ if [ "${1:-}" = windows ]; then
     xdotool windowfocus --sync "$wid" key alt+x
     wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"
   ' _ "$out" "$record"
+  echo "wrote $out"
+  exit 0
+fi
+
+if [ "${1:-}" = chart-windows ]; then
+  out=$PWD/docs/chart-windows.png
+  record=$PWD/build-windows/screenshot-record
+  rm -rf "$record"; mkdir -p "$record"
+  bash tests/windows/hid_session.sh "$PWD/build-windows/wine-hid" \
+    "$PWD/build-windows/host/emulated_supplies" --record "$record" supply:1:1000 supply:2:2000 -- bash -c '
+    source tests/e2e/lib.sh
+    data=$WINEPREFIX/drive_c/KORV/Kolvane
+    fresh_data_folder "$data"
+    wait_for 20 test -f "$2/opened"; sleep 1
+    start_program wine build-windows/bin/USBKolvaneSupply.exe
+    settings() { printf "%s\r\n" "$1" > "$data/Settings_1.txt"; printf "%s\r\n" "$2" > "$data/Settings_2.txt"; }
+    settings "G 1500 1" "C 1200 1"; sleep 1.5
+    settings "S 1500 1" "S 1200 1"; sleep 6
+    touch "$2/unplug-2"; sleep 6; touch "$2/plug-2"; sleep 6   # HV 2 lost for a while
+    settings "C 1500 1" "S 1200 1"; sleep 6                    # stopped
+    settings "G 1500 1" "S 1200 1"; sleep 1.5
+    settings "S 1800 1" "S 1200 1"; sleep 8
+    xdotool windowfocus --sync "$wid" key ctrl+t; sleep 2
+    chart=$(xdotool search --sync --onlyvisible --name "^Chart" | head -n 1)
+    xdotool windowfocus --sync "$chart"; sleep 0.5
+    xdotool key Home; sleep 1.5         # the span: 1 min
+    import -window "$chart" "$1"
+    xdotool windowfocus --sync "$wid" key alt+x
+    wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"
+  ' _ "$out" "$record"
+  echo "wrote $out"
+  exit 0
+fi
+
+if [ "${1:-}" = chart ]; then
+  cmake --build build --target USBKolvaneSupply-demo-e2e >/dev/null
+  out=$PWD/docs/chart.png
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    source tests/e2e/lib.sh
+    start_demo build/bin/USBKolvaneSupply-demo-e2e build/e2e/panel-data >/dev/null
+    settings() { printf "%s\r\n" "$1" > "$data/Settings_1.txt"; printf "%s\r\n" "$2" > "$data/Settings_2.txt"; }
+    hv_2() { xdotool windowfocus --sync "$wid" key alt+d; sleep 0.5; xdotool key Down Return; }
+    settings "G 1500 1" "C 1200 1"; sleep 1.5
+    settings "S 1500 1" "S 1200 1"; sleep 6
+    hv_2; sleep 6; hv_2; sleep 6          # HV 2 lost for a while
+    settings "C 1500 1" "S 1200 1"; sleep 6  # stopped
+    settings "G 1500 1" "S 1200 1"; sleep 1.5
+    settings "S 1800 1" "S 1200 1"; sleep 8
+    xdotool windowfocus --sync "$wid" key ctrl+t; sleep 1
+    chart=$(xdotool search --sync --onlyvisible --name "^Chart" | head -n 1)
+    xdotool windowfocus --sync "$chart"; sleep 0.3
+    xdotool key Home; sleep 1             # the span: 1 min
+    xdotool mousemove 1000 760; sleep 1
+    import -window "$chart" "$1"
+    kill "$pid"
+  ' _ "$out"
   echo "wrote $out"
   exit 0
 fi
