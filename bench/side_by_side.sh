@@ -63,10 +63,22 @@ start=$(date +%s)
 "$panel" & pids+=($!); panel_pid=$!
 "$panel" & pids+=($!); chart_pid=$!
 all=("$bare_pid" "$files_pid" "$panel_pid" "$chart_pid")
-# View > Chart in the second demo.
-chart_window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$chart_pid" --name '^TORAN5200' | head -n 1)
+# View > Chart in the second demo. With no window manager the keyboard
+# follows the pointer: the second demo's window is moved clear of the
+# others' and the pointer put on it; the chart must then be its own.
+chart_window=$(timeout 20 xdotool search --all --sync --onlyvisible --pid "$chart_pid" --name '^TORAN5200' | head -n 1)
 sleep 1
+xdotool windowmove --sync "$chart_window" 500 300
+xdotool mousemove --sync --window "$chart_window" 20 20
 xdotool windowfocus --sync "$chart_window" key ctrl+t
+if ! timeout 10 xdotool search --all --sync --onlyvisible --pid "$chart_pid" --name '^Chart' >/dev/null; then
+  echo "the second demo did not open its chart window" >&2
+  exit 1
+fi
+if xdotool search --all --onlyvisible --pid "$panel_pid" --name '^Chart' >/dev/null; then
+  echo "the first demo opened a chart window" >&2
+  exit 1
+fi
 sleep 10
 declare -A rss10 rsslate
 for p in "${all[@]}"; do rss10[$p]=$(rss_kb "$p"); done

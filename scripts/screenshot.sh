@@ -61,8 +61,10 @@ if [ "${1:-}" = chart-windows ]; then
     xdotool windowfocus --sync "$chart"; sleep 0.5
     xdotool key Home; sleep 1.5         # the span: 1 min
     import -window "$chart" "$1"
+    # wine keeps the keyboard on the chart window: ended by a signal when
+    # Alt+X does not reach the main one.
     xdotool windowfocus --sync "$wid" key alt+x
-    wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"
+    wait_for 5 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid"
   ' _ "$out" "$record"
   echo "wrote $out"
   exit 0

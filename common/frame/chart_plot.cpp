@@ -23,25 +23,20 @@ long TimeStep(double span_seconds, int wanted) {
 
 double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The grey lines of one plot, drawn in one call: each is a polygon of its
-// two ends, so that a device context strokes them all as one path instead
-// of one path a line.
+// The grey lines of one plot, level or upright, each filled as a rectangle
+// one pixel wide: a device context fills whole pixels far faster than it
+// strokes a smoothed line.
 class GridLines {
  public:
-  void Add(wxPoint from, wxPoint to) {
-    points_.push_back(from);
-    points_.push_back(to);
-  }
+  void Add(wxPoint from, wxPoint to) { rectangles_.emplace_back(from, wxPoint(std::max(from.x, to.x), std::max(from.y, to.y))); }
   void Draw(wxDC& dc) const {
-    if (points_.empty()) return;
-    const std::vector<int> counts(points_.size() / 2, 2);
-    dc.SetPen(wxPen(wxColour(220, 220, 220)));
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawPolyPolygon(static_cast<int>(counts.size()), counts.data(), points_.data());
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(220, 220, 220)));
+    for (const wxRect& r : rectangles_) dc.DrawRectangle(r.x, r.y, r.width, r.height);
   }
 
  private:
-  std::vector<wxPoint> points_;
+  std::vector<wxRect> rectangles_;
 };
 
 struct Quantity {
