@@ -16,31 +16,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${1:-}" = windows ]; then
-  out=$PWD/docs/usb-kolvane-supply-windows.png
-  record=$PWD/build-windows/screenshot-record
-  mkdir -p "$record"
-  bash tests/windows/hid_session.sh "$PWD/build-windows/wine-hid" \
-    "$PWD/build-windows/host/emulated_supplies" --record "$record" supply:1:1000 supply:2:2000 -- bash -c '
-    source tests/e2e/lib.sh
-    data=$WINEPREFIX/drive_c/KORV/Kolvane
-    fresh_data_folder "$data"
-    wait_for 20 test -f "$2/opened"; sleep 1
-    start_program wine build-windows/bin/USBKolvaneSupply.exe
-    printf "C 0750 0\r\n" > "$data/Settings_2.txt"
-    printf "G 0000 0\r\n" > "$data/Settings_1.txt"; sleep 1.5
-    printf "S 1500 1\r\n" > "$data/Settings_1.txt"; sleep 2.5
-    import -window "$wid" "$1"
-    xdotool windowfocus --sync "$wid" key alt+x
-    wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"
-  ' _ "$out" "$record"
-  echo "wrote $out"
-  exit 0
-fi
-
-if [ "${1:-}" = chart-windows ]; then
-  out=$PWD/docs/chart-windows.png
-  record=$PWD/build-windows/screenshot-record
+# under_wine OUT BODY: the real USBKolvaneSupply.exe under wine against two
+# emulated supplies, on a fresh data folder; BODY (bash: $data, $wid, $1 the
+# picture to write, $2 the emulated supplies' record folder) is run, then
+# the program is quit.
+under_wine() {
+  local out=$1 body=$2 record=$PWD/build-windows/screenshot-record
   rm -rf "$record"; mkdir -p "$record"
   bash tests/windows/hid_session.sh "$PWD/build-windows/wine-hid" \
     "$PWD/build-windows/host/emulated_supplies" --record "$record" supply:1:1000 supply:2:2000 -- bash -c '
@@ -49,6 +30,26 @@ if [ "${1:-}" = chart-windows ]; then
     fresh_data_folder "$data"
     wait_for 20 test -f "$2/opened"; sleep 1
     start_program wine build-windows/bin/USBKolvaneSupply.exe
+    eval "$3"
+    # wine may keep the keyboard on another window of the program: ended
+    # by a signal when Alt+X does not reach the main one.
+    xdotool windowfocus --sync "$wid" key alt+x
+    wait_for 5 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid"
+  ' _ "$out" "$record" "$body"
+  echo "wrote $out"
+}
+
+if [ "${1:-}" = windows ]; then
+  under_wine "$PWD/docs/usb-kolvane-supply-windows.png" '
+    printf "C 0750 0\r\n" > "$data/Settings_2.txt"
+    printf "G 0000 0\r\n" > "$data/Settings_1.txt"; sleep 1.5
+    printf "S 1500 1\r\n" > "$data/Settings_1.txt"; sleep 2.5
+    import -window "$wid" "$1"'
+  exit 0
+fi
+
+if [ "${1:-}" = chart-windows ]; then
+  under_wine "$PWD/docs/chart-windows.png" '
     settings() { printf "%s\r\n" "$1" > "$data/Settings_1.txt"; printf "%s\r\n" "$2" > "$data/Settings_2.txt"; }
     settings "G 1500 1" "C 1200 1"; sleep 1.5
     settings "S 1500 1" "S 1200 1"; sleep 6
@@ -60,13 +61,7 @@ if [ "${1:-}" = chart-windows ]; then
     chart=$(xdotool search --sync --onlyvisible --name "^Chart" | head -n 1)
     xdotool windowfocus --sync "$chart"; sleep 0.5
     xdotool key Home; sleep 1.5         # the span: 1 min
-    import -window "$chart" "$1"
-    # wine keeps the keyboard on the chart window: ended by a signal when
-    # Alt+X does not reach the main one.
-    xdotool windowfocus --sync "$wid" key alt+x
-    wait_for 5 bash -c "! kill -0 $pid 2>/dev/null" || kill "$pid"
-  ' _ "$out" "$record"
-  echo "wrote $out"
+    import -window "$chart" "$1"'
   exit 0
 fi
 

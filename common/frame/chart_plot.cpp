@@ -28,7 +28,8 @@ double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).
 // strokes a smoothed line.
 class GridLines {
  public:
-  void Add(wxPoint from, wxPoint to) { rectangles_.emplace_back(from, wxPoint(std::max(from.x, to.x), std::max(from.y, to.y))); }
+  // From its left or top end to its right or bottom end.
+  void Add(wxPoint from, wxPoint to) { rectangles_.emplace_back(from, to); }
   void Draw(wxDC& dc) const {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(wxColour(220, 220, 220)));
