@@ -48,45 +48,46 @@ if [ "${1:-}" = windows ]; then
   exit 0
 fi
 
+# The run both chart pictures show, driven through the settings files, with
+# HV 2 lost for a while and a stop; then the chart window at its 1 min span
+# is written to $1. Each mode says how HV 2 goes and comes (hv_2_out,
+# hv_2_back); $data and $wid are the program's.
+chart_run='
+  settings() { printf "%s\r\n" "$1" > "$data/Settings_1.txt"; printf "%s\r\n" "$2" > "$data/Settings_2.txt"; }
+  settings "G 1500 1" "C 1200 1"; sleep 1.5
+  settings "S 1500 1" "S 1200 1"; sleep 6
+  hv_2_out; sleep 6; hv_2_back; sleep 6
+  settings "C 1500 1" "S 1200 1"; sleep 6    # stopped
+  settings "G 1500 1" "S 1200 1"; sleep 1.5
+  settings "S 1800 1" "S 1200 1"; sleep 8
+  xdotool windowfocus --sync "$wid" key ctrl+t; sleep 2
+  chart=$(xdotool search --sync --onlyvisible --name "^Chart" | head -n 1)
+  xdotool windowfocus --sync "$chart"; sleep 0.5
+  xdotool key Home; sleep 1.5                # the span: 1 min
+  xdotool mousemove 1000 760; sleep 0.5
+  import -window "$chart" "$1"'
+
 if [ "${1:-}" = chart-windows ]; then
+  # HV 2 taken off the emulated bus and put back.
   under_wine "$PWD/docs/chart-windows.png" '
-    settings() { printf "%s\r\n" "$1" > "$data/Settings_1.txt"; printf "%s\r\n" "$2" > "$data/Settings_2.txt"; }
-    settings "G 1500 1" "C 1200 1"; sleep 1.5
-    settings "S 1500 1" "S 1200 1"; sleep 6
-    touch "$2/unplug-2"; sleep 6; touch "$2/plug-2"; sleep 6   # HV 2 lost for a while
-    settings "C 1500 1" "S 1200 1"; sleep 6                    # stopped
-    settings "G 1500 1" "S 1200 1"; sleep 1.5
-    settings "S 1800 1" "S 1200 1"; sleep 8
-    xdotool windowfocus --sync "$wid" key ctrl+t; sleep 2
-    chart=$(xdotool search --sync --onlyvisible --name "^Chart" | head -n 1)
-    xdotool windowfocus --sync "$chart"; sleep 0.5
-    xdotool key Home; sleep 1.5         # the span: 1 min
-    import -window "$chart" "$1"'
+    record=$2
+    hv_2_out() { touch "$record/unplug-2"; }
+    hv_2_back() { touch "$record/plug-2"; }'"$chart_run"
   exit 0
 fi
 
 if [ "${1:-}" = chart ]; then
   cmake --build build --target USBKolvaneSupply-demo-e2e >/dev/null
   out=$PWD/docs/chart.png
+  # HV 2 unplugged and plugged back from the demo's Demo menu.
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     source tests/e2e/lib.sh
     start_demo build/bin/USBKolvaneSupply-demo-e2e build/e2e/panel-data >/dev/null
-    settings() { printf "%s\r\n" "$1" > "$data/Settings_1.txt"; printf "%s\r\n" "$2" > "$data/Settings_2.txt"; }
-    hv_2() { xdotool windowfocus --sync "$wid" key alt+d; sleep 0.5; xdotool key Down Return; }
-    settings "G 1500 1" "C 1200 1"; sleep 1.5
-    settings "S 1500 1" "S 1200 1"; sleep 6
-    hv_2; sleep 6; hv_2; sleep 6          # HV 2 lost for a while
-    settings "C 1500 1" "S 1200 1"; sleep 6  # stopped
-    settings "G 1500 1" "S 1200 1"; sleep 1.5
-    settings "S 1800 1" "S 1200 1"; sleep 8
-    xdotool windowfocus --sync "$wid" key ctrl+t; sleep 1
-    chart=$(xdotool search --sync --onlyvisible --name "^Chart" | head -n 1)
-    xdotool windowfocus --sync "$chart"; sleep 0.3
-    xdotool key Home; sleep 1             # the span: 1 min
-    xdotool mousemove 1000 760; sleep 1
-    import -window "$chart" "$1"
+    hv_2_out() { xdotool windowfocus --sync "$wid" key alt+d; sleep 0.5; xdotool key Down Return; }
+    hv_2_back() { hv_2_out; }
+    eval "$2"
     kill "$pid"
-  ' _ "$out"
+  ' _ "$out" "$chart_run"
   echo "wrote $out"
   exit 0
 fi
