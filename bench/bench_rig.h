@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks measure on: a channel engine over two simulated
-// supplies, a window that discards what it is shown, and a data folder of
-// its own under /tmp with both settings files holding "C 0000 0".
+// supplies whose readings go straight into the logs (what the station does
+// on two threads, here on one), and a data folder of its own under /tmp
+// with both settings files holding "C 0000 0".
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,18 +14,26 @@
 #include "device_link.h"
 #include "io_file.h"
 #include "measurement_logs.h"
+#include "settings_files.h"
 #include "simulated_hid_platform.h"
 
 namespace kolvane::bench {
 
-class DiscardingWindow : public ChannelWindow {
+class LoggingReports : public EngineReports {
  public:
-  void SetCurrentDisplay(int, const wxString&) override {}
-  void SetVoltageDisplay(int, const wxString&) override {}
+  explicit LoggingReports(MeasurementLogs& logs) : logs_(logs) {}
+  void ReadingTaken(int channel, const Reading& reading) override {
+    logs_.Queue(channel, reading);
+    logs_.Flush();
+  }
+  void ReadingsCleared() override {}
   void ShowStatus(const wxString&) override {}
   void StartReadTimer(int) override {}
   void StopReadTimer() override {}
-  void AddReading(int, const ChartReading&) override {}
+  void ShowSetPoint(int, const wxString&) override {}
+
+ private:
+  MeasurementLogs& logs_;
 };
 
 class BenchRig {
@@ -48,6 +57,8 @@ class BenchRig {
 
   const std::string& folder() const { return folder_; }
   ChannelEngine& engine() { return engine_; }
+  // One settings tick: both files read, what changed performed.
+  void PollSettings() { engine_.ApplySettings(ReadSettingsFiles(files_)); }
 
  private:
   static void Run(const std::string& command) {
@@ -56,10 +67,10 @@ class BenchRig {
   std::string folder_;
   SimulatedHidPlatform bus_;
   DeviceLink link_{bus_};
-  DiscardingWindow window_;
   IOFile files_;
-  MeasurementLogs logs_{files_, window_};
-  ChannelEngine engine_{link_, window_, logs_, files_};
+  MeasurementLogs logs_{files_};
+  LoggingReports reports_{logs_};
+  ChannelEngine engine_{link_, reports_};
 };
 
 }  // namespace kolvane::bench

@@ -10,7 +10,7 @@
 
 #include "bench_rig.h"
 #include "io_file.h"
-#include "measurement_line.h"
+#include "reading_text.h"
 
 namespace kolvane::bench {
 namespace {
@@ -24,7 +24,7 @@ BENCHMARK(BM_ReadTick);
 
 void BM_PollTick(benchmark::State& state) {
   BenchRig rig;
-  for (auto _ : state) rig.engine().PollSettings();  // both files hold 'C': nothing to do
+  for (auto _ : state) rig.PollSettings();  // both files hold 'C': nothing to do
 }
 BENCHMARK(BM_PollTick);
 
@@ -52,7 +52,11 @@ void BM_AppendLine(benchmark::State& state) {
   if (ftruncate(fd, state.range(0)) != 0) state.SkipWithError("cannot size the log");
   close(fd);
   char line[kMeasurementLineCapacity];
-  const std::size_t length = FormatMeasurementLine(line, 1500, 1500, 3);
+  Reading reading;
+  reading.current_counts = 1500;
+  reading.voltage = 1500;
+  reading.status = 3;
+  const std::size_t length = FormatMeasurementLine(line, reading);
   IOFile log;
   for (auto _ : state) benchmark::DoNotOptimize(log.AppendText(line, path, length));
 }

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
   kolvane::bench::BenchRig rig;
   rig.engine().UsbGo();
   constexpr int kWarmUp = 10, kTicks = 1000;
-  for (int i = 0; i < kWarmUp; ++i) read ? rig.engine().UsbRead() : rig.engine().PollSettings();
+  for (int i = 0; i < kWarmUp; ++i) read ? rig.engine().UsbRead() : rig.PollSettings();
   CALLGRIND_ZERO_STATS;
   CALLGRIND_START_INSTRUMENTATION;
-  for (int i = 0; i < kTicks; ++i) read ? rig.engine().UsbRead() : rig.engine().PollSettings();
+  for (int i = 0; i < kTicks; ++i) read ? rig.engine().UsbRead() : rig.PollSettings();
   CALLGRIND_STOP_INSTRUMENTATION;
   CALLGRIND_DUMP_STATS_AT("ticks");
   std::printf("%d ticks\n", kTicks);

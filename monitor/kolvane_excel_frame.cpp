@@ -68,53 +68,49 @@ wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxTextCt
 KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramServices services)
     : SupplyFrame(std::move(services)) {
   Create(parent, id, _("TORAN5200"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id");
-  wxGridSizer* GridSizer1 = new wxGridSizer(0, 1, 0, 0);
-  Panel1 = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+  wxGridSizer* frame_sizer = new wxGridSizer(0, 1, 0, 0);
+  panel_ = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                        "ID_PANEL1");
-  wxFlexGridSizer* FlexGridSizer1 = new wxFlexGridSizer(2, 1, 0, 0);
-  FlexGridSizer1->Add(MeasuredBox(Panel1, _("Measured HV 1"), TextCtrl1, ID_TEXTCTRL1,
-                                  "ID_TEXTCTRL1", StaticText1, ID_STATICTEXT1, "ID_STATICTEXT1",
-                                  TextCtrl3, ID_TEXTCTRL3, "ID_TEXTCTRL3", StaticText3,
-                                  ID_STATICTEXT3, "ID_STATICTEXT3"),
-                      1, kFillFlags, kBorder);
-  FlexGridSizer1->Add(MeasuredBox(Panel1, _("Measured HV 2"), TextCtrl2, ID_TEXTCTRL2,
-                                  "ID_TEXTCTRL2", StaticText2, ID_STATICTEXT2, "ID_STATICTEXT2",
-                                  TextCtrl4, ID_TEXTCTRL4, "ID_TEXTCTRL4", StaticText4,
-                                  ID_STATICTEXT4, "ID_STATICTEXT4"),
-                      1, kFillFlags, kBorder);
-  Panel1->SetSizer(FlexGridSizer1);
-  FlexGridSizer1->Fit(Panel1);
-  FlexGridSizer1->SetSizeHints(Panel1);
-  GridSizer1->Add(Panel1, 1, kPanelFlags, kBorder);
-  SetSizer(GridSizer1);
+  wxFlexGridSizer* rows = new wxFlexGridSizer(2, 1, 0, 0);
+  rows->Add(MeasuredBox(panel_, _("Measured HV 1"), current_hv1_, ID_TEXTCTRL1,
+                        "ID_TEXTCTRL1", current_unit_hv1_, ID_STATICTEXT1, "ID_STATICTEXT1",
+                        voltage_hv1_, ID_TEXTCTRL3, "ID_TEXTCTRL3", voltage_unit_hv1_,
+                        ID_STATICTEXT3, "ID_STATICTEXT3"),
+            1, kFillFlags, kBorder);
+  rows->Add(MeasuredBox(panel_, _("Measured HV 2"), current_hv2_, ID_TEXTCTRL2,
+                        "ID_TEXTCTRL2", current_unit_hv2_, ID_STATICTEXT2, "ID_STATICTEXT2",
+                        voltage_hv2_, ID_TEXTCTRL4, "ID_TEXTCTRL4", voltage_unit_hv2_,
+                        ID_STATICTEXT4, "ID_STATICTEXT4"),
+            1, kFillFlags, kBorder);
+  PutPanelInFrame(*this, panel_, rows, frame_sizer);
 
-  wxMenuBar* MenuBar1 = new wxMenuBar(0);
-  wxMenu* FileMenu = new wxMenu();
-  MenuBar1->Append(FileMenu, _("&File"));
-  wxMenu* HelpMenu = new wxMenu();
-  MenuBar1->Append(HelpMenu, _("Help"));
-  SetMenuBar(MenuBar1);
+  wxMenuBar* menu_bar = new wxMenuBar(0);
+  wxMenu* file_menu = new wxMenu();
+  menu_bar->Append(file_menu, _("&File"));
+  wxMenu* help_menu = new wxMenu();
+  menu_bar->Append(help_menu, _("Help"));
+  SetMenuBar(menu_bar);
   InstallViewMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
-  StatusBar1 = GetStatusBar();
+  status_bar_ = GetStatusBar();
   StartTimers(ID_TIMER_SETTINGS, ID_TIMER_READ);
-  GridSizer1->Fit(this);
-  GridSizer1->SetSizeHints(this);
+  frame_sizer->Fit(this);
+  frame_sizer->SetSizeHints(this);
   MakeRoomForStatusText();
-  UseDisplays(TextCtrl1, TextCtrl3, TextCtrl2, TextCtrl4);
+  UseDisplays(current_hv1_, voltage_hv1_, current_hv2_, voltage_hv2_);
 
   Connect(ID_MENU_EXIT, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(KolvaneExcelFrame::OnQuit));
   Connect(ID_MENU_HELP, wxEVT_COMMAND_MENU_SELECTED, wxCommandEventHandler(KolvaneExcelFrame::OnHelp));
   Connect(ID_TIMER_SETTINGS, wxEVT_TIMER, wxTimerEventHandler(KolvaneExcelFrame::OnSettingsTimer));
   Connect(ID_TIMER_READ, wxEVT_TIMER, wxTimerEventHandler(KolvaneExcelFrame::OnReadTimer));
 
-  FileMenu->Append(ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output files");
-  FileMenu->AppendSeparator();
-  FileMenu->Append(ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices");
-  FileMenu->AppendSeparator();
-  FileMenu->Append(ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application");
-  HelpMenu->Append(ID_MENU_HELP, "Help\tF1", "Open the help file");
+  file_menu->Append(ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output files");
+  file_menu->AppendSeparator();
+  file_menu->Append(ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices");
+  file_menu->AppendSeparator();
+  file_menu->Append(ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application");
+  help_menu->Append(ID_MENU_HELP, "Help\tF1", "Open the help file");
 
   read_timer_.Stop();
   FindDevicesAgain();

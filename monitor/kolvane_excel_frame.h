@@ -45,18 +45,19 @@ class KolvaneExcelFrame : public SupplyFrame {
  private:
   wxFileDialog* CreateOutputDialog() override;
 
-  // Controls, in the order the program has always declared them; the two
-  // timers and the output-file dialog are SupplyFrame's.
-  wxStaticText* StaticText2;
-  wxTextCtrl* TextCtrl1;
-  wxTextCtrl* TextCtrl4;
-  wxTextCtrl* TextCtrl2;
-  wxPanel* Panel1;
-  wxStaticText* StaticText1;
-  wxStaticText* StaticText3;
-  wxStatusBar* StatusBar1;
-  wxTextCtrl* TextCtrl3;
-  wxStaticText* StaticText4;
+  // The controls, by what they hold; the two timers and the output-file
+  // dialog are SupplyFrame's. The window identifiers and names stay those of
+  // the original layout (ID_TEXTCTRL1 is HV 1's current, and so on).
+  wxPanel* panel_;
+  wxTextCtrl* current_hv1_;         // ID_TEXTCTRL1
+  wxStaticText* current_unit_hv1_;  // ID_STATICTEXT1
+  wxTextCtrl* voltage_hv1_;         // ID_TEXTCTRL3
+  wxStaticText* voltage_unit_hv1_;  // ID_STATICTEXT3
+  wxTextCtrl* current_hv2_;         // ID_TEXTCTRL2
+  wxStaticText* current_unit_hv2_;  // ID_STATICTEXT2
+  wxTextCtrl* voltage_hv2_;         // ID_TEXTCTRL4
+  wxStaticText* voltage_unit_hv2_;  // ID_STATICTEXT4
+  wxStatusBar* status_bar_;
 
   wxDECLARE_EVENT_TABLE();
 };

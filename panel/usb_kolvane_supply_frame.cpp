@@ -44,12 +44,13 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-// Font A lets the toolkit pick the face of the family; font B asks for Arial.
-wxFont FontA() {
+// The two 16-point fonts of the layout: one lets the toolkit pick the face
+// of the family, the other asks for Arial.
+wxFont ToolkitFaceFont() {
   return wxFont(16, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
                 wxEmptyString, wxFONTENCODING_DEFAULT);
 }
-wxFont FontB() {
+wxFont ArialFont() {
   return wxFont(16, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial",
                 wxFONTENCODING_DEFAULT);
 }
@@ -61,141 +62,137 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   // The window is always created with wxID_ANY.
   Create(parent, wxID_ANY, _("TORAN5200"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");
-  wxGridSizer* GridSizer1 = new wxGridSizer(1, 1, 0, 0);
-  Panel1 = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+  wxGridSizer* frame_sizer = new wxGridSizer(1, 1, 0, 0);
+  panel_ = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                        "ID_PANEL1");
-  wxFlexGridSizer* FlexGridSizer1 = new wxFlexGridSizer(4, 3, 0, 0);
+  wxFlexGridSizer* rows = new wxFlexGridSizer(4, 3, 0, 0);
 
   // Row 1: " Set HV 1", spacer, "Set HV".
-  wxStaticBoxSizer* SetHv1 = new wxStaticBoxSizer(wxHORIZONTAL, Panel1, _(" Set HV 1"));
-  TextCtrl1 = new wxTextCtrl(Panel1, ID_TEXTCTRL1, _("0"), wxDefaultPosition, wxSize(73, 33),
-                             wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL1");
-  TextCtrl1->SetFont(FontA());
-  MakeRoomForText(TextCtrl1, kWidestSetPoint);
-  SetHv1->Add(TextCtrl1, 1, kBoxItemFlags, kBorder);
-  StaticText3 = new wxStaticText(Panel1, ID_STATICTEXT3, _("V"), wxDefaultPosition, wxSize(38, 24),
-                                 0, "ID_STATICTEXT3");
-  StaticText3->SetFont(FontA());
-  SetHv1->Add(StaticText3, 1, kBoxItemFlags, kBorder);
+  wxStaticBoxSizer* set_hv1_box = new wxStaticBoxSizer(wxHORIZONTAL, panel_, _(" Set HV 1"));
+  set_point_hv1_ = new wxTextCtrl(panel_, ID_TEXTCTRL1, _("0"), wxDefaultPosition, wxSize(73, 33),
+                                  wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL1");
+  set_point_hv1_->SetFont(ToolkitFaceFont());
+  MakeRoomForText(set_point_hv1_, kWidestSetPoint);
+  set_hv1_box->Add(set_point_hv1_, 1, kBoxItemFlags, kBorder);
+  set_point_unit_hv1_ = new wxStaticText(panel_, ID_STATICTEXT3, _("V"), wxDefaultPosition, wxSize(38, 24),
+                                         0, "ID_STATICTEXT3");
+  set_point_unit_hv1_->SetFont(ToolkitFaceFont());
+  set_hv1_box->Add(set_point_unit_hv1_, 1, kBoxItemFlags, kBorder);
   // 56 pixels wide; the height is left to GTK, which draws no radio button
   // lower than 14 pixels and warns when asked for 13.
-  RadioButton2 = new wxRadioButton(Panel1, ID_RADIOBUTTON2, _("Positive"), wxDefaultPosition,
-                                   wxSize(56, -1), wxRB_GROUP, wxDefaultValidator,
-                                   "ID_RADIOBUTTON2");
-  RadioButton2->SetValue(true);
-  SetHv1->Add(RadioButton2, 1, kBoxItemFlags, kBorder);
-  RadioButton1 = new wxRadioButton(Panel1, ID_RADIOBUTTON1, _("Negative"), wxDefaultPosition,
-                                   wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON1");
-  SetHv1->Add(RadioButton1, 1, kBoxItemFlags, kBorder);
-  FlexGridSizer1->Add(SetHv1, 2, kCellFlags, kBorder);
-  FlexGridSizer1->Add(-1, -1, 1, kCellFlags, kBorder);
-  Button1 = new wxButton(Panel1, ID_BUTTON1, _("Set HV"), wxDefaultPosition, wxDefaultSize, 0,
-                         wxDefaultValidator, "ID_BUTTON1");
-  FlexGridSizer1->Add(Button1, 1, kCellFlags, kBorder);
+  positive_hv1_ = new wxRadioButton(panel_, ID_RADIOBUTTON2, _("Positive"), wxDefaultPosition,
+                                    wxSize(56, -1), wxRB_GROUP, wxDefaultValidator,
+                                    "ID_RADIOBUTTON2");
+  positive_hv1_->SetValue(true);
+  set_hv1_box->Add(positive_hv1_, 1, kBoxItemFlags, kBorder);
+  negative_hv1_ = new wxRadioButton(panel_, ID_RADIOBUTTON1, _("Negative"), wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON1");
+  set_hv1_box->Add(negative_hv1_, 1, kBoxItemFlags, kBorder);
+  rows->Add(set_hv1_box, 2, kCellFlags, kBorder);
+  rows->Add(-1, -1, 1, kCellFlags, kBorder);
+  set_hv_button_ = new wxButton(panel_, ID_BUTTON1, _("Set HV"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "ID_BUTTON1");
+  rows->Add(set_hv_button_, 1, kCellFlags, kBorder);
 
   // Row 2: "Set HV 2", spacer, spacer.
-  wxStaticBoxSizer* SetHv2 = new wxStaticBoxSizer(wxHORIZONTAL, Panel1, _("Set HV 2"));
-  TextCtrl4 = new wxTextCtrl(Panel1, ID_TEXTCTRL4, _("0"), wxDefaultPosition, wxSize(73, 33),
-                             wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL4");
-  TextCtrl4->SetFont(FontB());
-  MakeRoomForText(TextCtrl4, kWidestSetPoint);
-  SetHv2->Add(TextCtrl4, 1, kBoxItemFlags, kBorder);
-  StaticText4 = new wxStaticText(Panel1, ID_STATICTEXT4, _("V"), wxDefaultPosition, wxDefaultSize,
-                                 0, "ID_STATICTEXT4");
-  StaticText4->SetFont(FontB());
-  SetHv2->Add(StaticText4, 1, kBoxItemFlags, kBorder);
-  RadioButton4 = new wxRadioButton(Panel1, ID_RADIOBUTTON4, _("Positive"), wxDefaultPosition,
-                                   wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
-                                   "ID_RADIOBUTTON4");
-  RadioButton4->SetValue(true);
-  SetHv2->Add(RadioButton4, 1, kBoxItemFlags, kBorder);
-  RadioButton3 = new wxRadioButton(Panel1, ID_RADIOBUTTON3, _("Negative"), wxDefaultPosition,
-                                   wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON3");
-  SetHv2->Add(RadioButton3, 1, kBoxItemFlags, kBorder);
-  FlexGridSizer1->Add(SetHv2, 2, kCellFlags, kBorder);
-  FlexGridSizer1->Add(-1, -1, 1, kCellFlags, kBorder);
-  FlexGridSizer1->Add(-1, -1, 1, kCellFlags, kBorder);
+  wxStaticBoxSizer* set_hv2_box = new wxStaticBoxSizer(wxHORIZONTAL, panel_, _("Set HV 2"));
+  set_point_hv2_ = new wxTextCtrl(panel_, ID_TEXTCTRL4, _("0"), wxDefaultPosition, wxSize(73, 33),
+                                  wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL4");
+  set_point_hv2_->SetFont(ArialFont());
+  MakeRoomForText(set_point_hv2_, kWidestSetPoint);
+  set_hv2_box->Add(set_point_hv2_, 1, kBoxItemFlags, kBorder);
+  set_point_unit_hv2_ = new wxStaticText(panel_, ID_STATICTEXT4, _("V"), wxDefaultPosition, wxDefaultSize,
+                                         0, "ID_STATICTEXT4");
+  set_point_unit_hv2_->SetFont(ArialFont());
+  set_hv2_box->Add(set_point_unit_hv2_, 1, kBoxItemFlags, kBorder);
+  positive_hv2_ = new wxRadioButton(panel_, ID_RADIOBUTTON4, _("Positive"), wxDefaultPosition,
+                                    wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
+                                    "ID_RADIOBUTTON4");
+  positive_hv2_->SetValue(true);
+  set_hv2_box->Add(positive_hv2_, 1, kBoxItemFlags, kBorder);
+  negative_hv2_ = new wxRadioButton(panel_, ID_RADIOBUTTON3, _("Negative"), wxDefaultPosition,
+                                    wxDefaultSize, 0, wxDefaultValidator, "ID_RADIOBUTTON3");
+  set_hv2_box->Add(negative_hv2_, 1, kBoxItemFlags, kBorder);
+  rows->Add(set_hv2_box, 2, kCellFlags, kBorder);
+  rows->Add(-1, -1, 1, kCellFlags, kBorder);
+  rows->Add(-1, -1, 1, kCellFlags, kBorder);
 
   // Row 3: "Measured HV 1", spacer, "USB Stop".
-  wxStaticBoxSizer* Measured1 = new wxStaticBoxSizer(wxHORIZONTAL, Panel1, _("Measured HV 1"));
-  TextCtrl3 = new wxTextCtrl(Panel1, ID_TEXTCTRL3, _("0.000"), wxDefaultPosition, wxSize(73, 33),
-                             wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL3");
-  TextCtrl3->SetFont(FontB());
-  MakeRoomForText(TextCtrl3, kWidestCurrent);
-  Measured1->Add(TextCtrl3, 1, kBoxItemFlags, kBorder);
-  StaticText1 = new wxStaticText(Panel1, ID_STATICTEXT1, _("mA"), wxDefaultPosition, wxDefaultSize,
-                                 0, "ID_STATICTEXT1");
-  StaticText1->SetFont(FontA());
-  Measured1->Add(StaticText1, 1, kBoxItemFlags, kBorder);
-  TextCtrl2 = new wxTextCtrl(Panel1, ID_TEXTCTRL2, _("0000"), wxDefaultPosition, wxSize(73, 33),
-                             wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
-  TextCtrl2->SetFont(FontB());
-  MakeRoomForText(TextCtrl2, kWidestVoltage);
-  Measured1->Add(TextCtrl2, 1, kBoxItemFlags, kBorder);
-  StaticText2 = new wxStaticText(Panel1, ID_STATICTEXT2, _("V"), wxDefaultPosition, wxDefaultSize,
-                                 0, "ID_STATICTEXT2");
-  StaticText2->SetFont(FontA());
-  Measured1->Add(StaticText2, 1, kBoxItemFlags, kBorder);
-  FlexGridSizer1->Add(Measured1, 1, kCellFlags, kBorder);
-  FlexGridSizer1->Add(-1, -1, 1, kCellFlags, kBorder);
-  Button4 = new wxButton(Panel1, ID_BUTTON4, _("USB Stop"), wxDefaultPosition, wxDefaultSize, 0,
-                         wxDefaultValidator, "ID_BUTTON4");
-  FlexGridSizer1->Add(Button4, 1, kCellFlags, kBorder);
+  wxStaticBoxSizer* measured_hv1_box = new wxStaticBoxSizer(wxHORIZONTAL, panel_, _("Measured HV 1"));
+  current_hv1_ = new wxTextCtrl(panel_, ID_TEXTCTRL3, _("0.000"), wxDefaultPosition, wxSize(73, 33),
+                                wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL3");
+  current_hv1_->SetFont(ArialFont());
+  MakeRoomForText(current_hv1_, kWidestCurrent);
+  measured_hv1_box->Add(current_hv1_, 1, kBoxItemFlags, kBorder);
+  current_unit_hv1_ = new wxStaticText(panel_, ID_STATICTEXT1, _("mA"), wxDefaultPosition, wxDefaultSize,
+                                       0, "ID_STATICTEXT1");
+  current_unit_hv1_->SetFont(ToolkitFaceFont());
+  measured_hv1_box->Add(current_unit_hv1_, 1, kBoxItemFlags, kBorder);
+  voltage_hv1_ = new wxTextCtrl(panel_, ID_TEXTCTRL2, _("0000"), wxDefaultPosition, wxSize(73, 33),
+                                wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL2");
+  voltage_hv1_->SetFont(ArialFont());
+  MakeRoomForText(voltage_hv1_, kWidestVoltage);
+  measured_hv1_box->Add(voltage_hv1_, 1, kBoxItemFlags, kBorder);
+  voltage_unit_hv1_ = new wxStaticText(panel_, ID_STATICTEXT2, _("V"), wxDefaultPosition, wxDefaultSize,
+                                       0, "ID_STATICTEXT2");
+  voltage_unit_hv1_->SetFont(ToolkitFaceFont());
+  measured_hv1_box->Add(voltage_unit_hv1_, 1, kBoxItemFlags, kBorder);
+  rows->Add(measured_hv1_box, 1, kCellFlags, kBorder);
+  rows->Add(-1, -1, 1, kCellFlags, kBorder);
+  usb_stop_button_ = new wxButton(panel_, ID_BUTTON4, _("USB Stop"), wxDefaultPosition, wxDefaultSize, 0,
+                                  wxDefaultValidator, "ID_BUTTON4");
+  rows->Add(usb_stop_button_, 1, kCellFlags, kBorder);
 
   // Row 4: "Measured HV 2", spacer, "USB Go".
-  wxStaticBoxSizer* Measured2 = new wxStaticBoxSizer(wxHORIZONTAL, Panel1, _("Measured HV 2"));
-  TextCtrl5 = new wxTextCtrl(Panel1, ID_TEXTCTRL5, _("0.000"), wxDefaultPosition, wxSize(73, 33),
-                             wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL5");
-  TextCtrl5->SetFont(FontB());
-  MakeRoomForText(TextCtrl5, kWidestCurrent);
-  Measured2->Add(TextCtrl5, 1, kBoxItemFlags, kBorder);
-  StaticText5 = new wxStaticText(Panel1, ID_STATICTEXT5, _("mA"), wxDefaultPosition, wxDefaultSize,
-                                 0, "ID_STATICTEXT5");
-  StaticText5->SetFont(FontB());
-  Measured2->Add(StaticText5, 1, kBoxItemFlags, kBorder);
-  TextCtrl6 = new wxTextCtrl(Panel1, ID_TEXTCTRL6, _("0000"), wxDefaultPosition, wxSize(62, 33),
-                             wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL6");
-  TextCtrl6->SetFont(FontB());
-  MakeRoomForText(TextCtrl6, kWidestVoltage);
-  Measured2->Add(TextCtrl6, 1, kBoxItemFlags, kBorder);
-  StaticText6 = new wxStaticText(Panel1, ID_STATICTEXT6, _("V"), wxDefaultPosition, wxDefaultSize,
-                                 0, "ID_STATICTEXT6");
-  StaticText6->SetFont(FontB());
-  Measured2->Add(StaticText6, 1, kBoxItemFlags, kBorder);
-  FlexGridSizer1->Add(Measured2, 1, kCellFlags, kBorder);
-  FlexGridSizer1->Add(-1, -1, 1, kCellFlags, kBorder);
-  Button3 = new wxButton(Panel1, ID_BUTTON3, _("USB Go"), wxDefaultPosition, wxDefaultSize, 0,
-                         wxDefaultValidator, "ID_BUTTON3");
-  FlexGridSizer1->Add(Button3, 1, kCellFlags, kBorder);
+  wxStaticBoxSizer* measured_hv2_box = new wxStaticBoxSizer(wxHORIZONTAL, panel_, _("Measured HV 2"));
+  current_hv2_ = new wxTextCtrl(panel_, ID_TEXTCTRL5, _("0.000"), wxDefaultPosition, wxSize(73, 33),
+                                wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL5");
+  current_hv2_->SetFont(ArialFont());
+  MakeRoomForText(current_hv2_, kWidestCurrent);
+  measured_hv2_box->Add(current_hv2_, 1, kBoxItemFlags, kBorder);
+  current_unit_hv2_ = new wxStaticText(panel_, ID_STATICTEXT5, _("mA"), wxDefaultPosition, wxDefaultSize,
+                                       0, "ID_STATICTEXT5");
+  current_unit_hv2_->SetFont(ArialFont());
+  measured_hv2_box->Add(current_unit_hv2_, 1, kBoxItemFlags, kBorder);
+  voltage_hv2_ = new wxTextCtrl(panel_, ID_TEXTCTRL6, _("0000"), wxDefaultPosition, wxSize(62, 33),
+                                wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL6");
+  voltage_hv2_->SetFont(ArialFont());
+  MakeRoomForText(voltage_hv2_, kWidestVoltage);
+  measured_hv2_box->Add(voltage_hv2_, 1, kBoxItemFlags, kBorder);
+  voltage_unit_hv2_ = new wxStaticText(panel_, ID_STATICTEXT6, _("V"), wxDefaultPosition, wxDefaultSize,
+                                       0, "ID_STATICTEXT6");
+  voltage_unit_hv2_->SetFont(ArialFont());
+  measured_hv2_box->Add(voltage_unit_hv2_, 1, kBoxItemFlags, kBorder);
+  rows->Add(measured_hv2_box, 1, kCellFlags, kBorder);
+  rows->Add(-1, -1, 1, kCellFlags, kBorder);
+  usb_go_button_ = new wxButton(panel_, ID_BUTTON3, _("USB Go"), wxDefaultPosition, wxDefaultSize, 0,
+                                wxDefaultValidator, "ID_BUTTON3");
+  rows->Add(usb_go_button_, 1, kCellFlags, kBorder);
 
-  Panel1->SetSizer(FlexGridSizer1);
-  FlexGridSizer1->Fit(Panel1);
-  FlexGridSizer1->SetSizeHints(Panel1);
-  GridSizer1->Add(Panel1, 1, kPanelFlags, kBorder);
-  SetSizer(GridSizer1);
+  PutPanelInFrame(*this, panel_, rows, frame_sizer);
 
-  wxMenuBar* MenuBar1 = new wxMenuBar(0);
-  wxMenu* FileMenu = new wxMenu();
-  FileMenu->Append(new wxMenuItem(FileMenu, ID_MENU_QUIT, _("Quit\tAlt-F4"),
-                                  _("Quit the application"), wxITEM_NORMAL));
-  MenuBar1->Append(FileMenu, _("&File"));
-  wxMenu* HelpMenu = new wxMenu();
-  HelpMenu->Append(new wxMenuItem(HelpMenu, ID_MENU_HELP, _("Help\tF1"), _("Show the Help file"),
-                                  wxITEM_NORMAL));
-  MenuBar1->Append(HelpMenu, _("Help"));
-  SetMenuBar(MenuBar1);
+  wxMenuBar* menu_bar = new wxMenuBar(0);
+  wxMenu* file_menu = new wxMenu();
+  file_menu->Append(new wxMenuItem(file_menu, ID_MENU_QUIT, _("Quit\tAlt-F4"),
+                    _("Quit the application"), wxITEM_NORMAL));
+  menu_bar->Append(file_menu, _("&File"));
+  wxMenu* help_menu = new wxMenu();
+  help_menu->Append(new wxMenuItem(help_menu, ID_MENU_HELP, _("Help\tF1"), _("Show the Help file"),
+                    wxITEM_NORMAL));
+  menu_bar->Append(help_menu, _("Help"));
+  SetMenuBar(menu_bar);
   InstallViewMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
-  StatusBar1 = GetStatusBar();
+  status_bar_ = GetStatusBar();
   StartTimers(ID_TIMER_SETTINGS, ID_TIMER_READ);
 
-  GridSizer1->Fit(this);
-  GridSizer1->SetSizeHints(this);
+  frame_sizer->Fit(this);
+  frame_sizer->SetSizeHints(this);
   MakeRoomForStatusText();
-  UseDisplays(TextCtrl3, TextCtrl2, TextCtrl5, TextCtrl6);
-  SetAccessibleName(TextCtrl1, SetPointName(0));
-  SetAccessibleName(TextCtrl4, SetPointName(1));
+  UseDisplays(current_hv1_, voltage_hv1_, current_hv2_, voltage_hv2_);
+  SetAccessibleName(set_point_hv1_, SetPointName(0));
+  SetAccessibleName(set_point_hv2_, SetPointName(1));
 
   Connect(ID_BUTTON1, wxEVT_COMMAND_BUTTON_CLICKED,
           wxCommandEventHandler(USBKolvaneSupplyFrame::OnSetHvButton));
@@ -210,12 +207,12 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   Connect(ID_TIMER_SETTINGS, wxEVT_TIMER, wxTimerEventHandler(USBKolvaneSupplyFrame::OnSettingsTimer));
   Connect(ID_TIMER_READ, wxEVT_TIMER, wxTimerEventHandler(USBKolvaneSupplyFrame::OnReadTimer));
 
-  FileMenu->AppendSeparator();
-  FileMenu->Append(ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output file");
-  FileMenu->AppendSeparator();
-  FileMenu->Append(ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices");
-  FileMenu->AppendSeparator();
-  FileMenu->Append(ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application");
+  file_menu->AppendSeparator();
+  file_menu->Append(ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output file");
+  file_menu->AppendSeparator();
+  file_menu->Append(ID_MENU_FIND_DEVICES, "Find USB Devices", "Find the USB devices");
+  file_menu->AppendSeparator();
+  file_menu->Append(ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application");
 
   read_timer_.Stop();
   FindDevicesAgain();
@@ -228,25 +225,21 @@ wxFileDialog* USBKolvaneSupplyFrame::CreateOutputDialog() {
                           wxFD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
 
-wxString USBKolvaneSupplyFrame::GetSetPointText(int channel) {
-  return (channel == 0 ? TextCtrl1 : TextCtrl4)->GetValue();
-}
-
-void USBKolvaneSupplyFrame::SetSetPointText(int channel, const wxString& text) {
-  (channel == 0 ? TextCtrl1 : TextCtrl4)->SetValue(text);
-}
-
-bool USBKolvaneSupplyFrame::IsPositiveSelected(int channel) {
-  return (channel == 0 ? RadioButton2 : RadioButton4)->GetValue();
+wxTextCtrl* USBKolvaneSupplyFrame::SetPointEntry(int channel) {
+  return channel == 0 ? set_point_hv1_ : set_point_hv2_;
 }
 
 void USBKolvaneSupplyFrame::UsbSetFromPanel() {
-  auto set_points = std::make_shared<SetPointSnapshot>(*this, bridge());
-  Queue([set_points](ChannelEngine& engine) { engine.UsbSetFromPanel(*set_points); });
+  PanelSetPoints clicked;
+  for (int i = 0; i < 2; ++i) {
+    clicked.text[i] = SetPointEntry(i)->GetValue();
+    clicked.positive[i] = (i == 0 ? positive_hv1_ : positive_hv2_)->GetValue();
+  }
+  station().SetFromPanel(clicked);
 }
 
 void USBKolvaneSupplyFrame::ShowSetPoint(int channel, const wxString& text) {
-  (channel == 0 ? TextCtrl1 : TextCtrl4)->SetValue(text);
+  SetPointEntry(channel)->SetValue(text);
 }
 
 void USBKolvaneSupplyFrame::OnSetHvButton(wxCommandEvent&) { UsbSetFromPanel(); }

@@ -11,12 +11,11 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "channel_window.h"
 #include "supply_frame.h"
 
 namespace kolvane {
 
-class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
+class USBKolvaneSupplyFrame : public SupplyFrame {
  public:
   // `services`: the supplies and the files it works with.
   USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID id, ProgramServices services);
@@ -63,35 +62,34 @@ class USBKolvaneSupplyFrame : public SupplyFrame, public SetPointPanel {
 
  private:
   wxFileDialog* CreateOutputDialog() override;
-  wxString GetSetPointText(int channel) override;
-  void SetSetPointText(int channel, const wxString& text) override;
-  bool IsPositiveSelected(int channel) override;
+  wxTextCtrl* SetPointEntry(int channel);
   // A set-point entry as a Set rewrote it (a number over the limit).
   void ShowSetPoint(int channel, const wxString& text) override;
 
-  // Controls, in the order the program has always declared them; the two
-  // timers and the output-file dialog are SupplyFrame's.
-  wxButton* Button3;
-  wxStaticText* StaticText2;
-  wxTextCtrl* TextCtrl3;
-  wxStaticText* StaticText6;
-  wxRadioButton* RadioButton3;
-  wxRadioButton* RadioButton2;
-  wxTextCtrl* TextCtrl6;
-  wxRadioButton* RadioButton1;
-  wxTextCtrl* TextCtrl5;
-  wxButton* Button1;
-  wxPanel* Panel1;
-  wxStaticText* StaticText1;
-  wxTextCtrl* TextCtrl2;
-  wxStaticText* StaticText3;
-  wxTextCtrl* TextCtrl1;
-  wxRadioButton* RadioButton4;
-  wxStaticText* StaticText5;
-  wxStatusBar* StatusBar1;
-  wxTextCtrl* TextCtrl4;
-  wxButton* Button4;
-  wxStaticText* StaticText4;
+  // The controls, by what they hold; the two timers and the output-file
+  // dialog are SupplyFrame's. The window identifiers and names stay those of
+  // the original layout (ID_TEXTCTRL1 is HV 1's set-point entry, and so on).
+  wxPanel* panel_;
+  wxTextCtrl* set_point_hv1_;         // ID_TEXTCTRL1
+  wxStaticText* set_point_unit_hv1_;  // ID_STATICTEXT3
+  wxRadioButton* positive_hv1_;       // ID_RADIOBUTTON2
+  wxRadioButton* negative_hv1_;       // ID_RADIOBUTTON1
+  wxTextCtrl* set_point_hv2_;         // ID_TEXTCTRL4
+  wxStaticText* set_point_unit_hv2_;  // ID_STATICTEXT4
+  wxRadioButton* positive_hv2_;       // ID_RADIOBUTTON4
+  wxRadioButton* negative_hv2_;       // ID_RADIOBUTTON3
+  wxTextCtrl* current_hv1_;           // ID_TEXTCTRL3
+  wxStaticText* current_unit_hv1_;    // ID_STATICTEXT1
+  wxTextCtrl* voltage_hv1_;           // ID_TEXTCTRL2
+  wxStaticText* voltage_unit_hv1_;    // ID_STATICTEXT2
+  wxTextCtrl* current_hv2_;           // ID_TEXTCTRL5
+  wxStaticText* current_unit_hv2_;    // ID_STATICTEXT5
+  wxTextCtrl* voltage_hv2_;           // ID_TEXTCTRL6
+  wxStaticText* voltage_unit_hv2_;    // ID_STATICTEXT6
+  wxButton* set_hv_button_;           // ID_BUTTON1
+  wxButton* usb_stop_button_;         // ID_BUTTON4
+  wxButton* usb_go_button_;           // ID_BUTTON3
+  wxStatusBar* status_bar_;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -4,10 +4,10 @@
 
 namespace kolvane {
 
-void ReadingHistory::Add(int channel, const ChartReading& reading) {
+void ReadingHistory::Add(int channel, const Reading& reading) {
   if (channel < 0 || channel >= kChannels) return;
-  std::deque<ChartReading>& readings = readings_[channel];
-  ChartReading kept = reading;
+  std::deque<Reading>& readings = readings_[channel];
+  Reading kept = reading;
   if (!readings.empty() && kept.time < readings.back().time) kept.time = readings.back().time;
   readings.push_back(kept);
   while (readings.size() > kept_) {
@@ -16,20 +16,20 @@ void ReadingHistory::Add(int channel, const ChartReading& reading) {
   }
 }
 
-const ChartReading* ReadingHistory::Latest(int channel) const {
-  const std::deque<ChartReading>& readings = readings_[channel];
+const Reading* ReadingHistory::Latest(int channel) const {
+  const std::deque<Reading>& readings = readings_[channel];
   return readings.empty() ? nullptr : &readings.back();
 }
 
 std::vector<ReadingHistory::Run> ReadingHistory::RunsWithin(int channel, WallClock::time_point from,
                                                             WallClock::time_point to) const {
-  const std::deque<ChartReading>& readings = readings_[channel];
-  const auto earlier = [](const ChartReading& r, WallClock::time_point t) { return r.time < t; };
+  const std::deque<Reading>& readings = readings_[channel];
+  const auto earlier = [](const Reading& r, WallClock::time_point t) { return r.time < t; };
   const std::size_t begin = static_cast<std::size_t>(
       std::lower_bound(readings.begin(), readings.end(), from, earlier) - readings.begin());
   const std::size_t end = static_cast<std::size_t>(
       std::upper_bound(readings.begin(), readings.end(), to,
-                       [](WallClock::time_point t, const ChartReading& r) { return t < r.time; }) -
+                       [](WallClock::time_point t, const Reading& r) { return t < r.time; }) -
       readings.begin());
   std::vector<Run> runs;
   for (std::size_t i = begin; i < end; ++i) {

@@ -10,18 +10,9 @@
 #include <deque>
 #include <vector>
 
+#include "reading.h"
+
 namespace kolvane {
-
-using WallClock = std::chrono::system_clock;
-
-struct ChartReading {
-  WallClock::time_point time;
-  std::uint16_t current_counts = 0;  // 0.001 mA each
-  std::uint16_t voltage = 0;         // V
-  std::uint8_t status = 0;
-
-  double CurrentMilliamps() const { return current_counts / 1000.0; }
-};
 
 // Readings further apart than this belong to two runs: 2.5 read periods,
 // so that one late tick is not a gap and a missed reading is.
@@ -39,11 +30,11 @@ class ReadingHistory {
 
   // A reading older than the channel's last is taken as coming after it
   // (the clock was set back): the order of arrival is kept.
-  void Add(int channel, const ChartReading& reading);
-  const std::deque<ChartReading>& Channel(int channel) const { return readings_[channel]; }
+  void Add(int channel, const Reading& reading);
+  const std::deque<Reading>& Channel(int channel) const { return readings_[channel]; }
   bool Empty() const { return readings_[0].empty() && readings_[1].empty(); }
   // The last reading of the channel, or null.
-  const ChartReading* Latest(int channel) const;
+  const Reading* Latest(int channel) const;
   // How many readings went to keep the bound, both channels.
   std::size_t Dropped() const { return dropped_; }
 
@@ -59,7 +50,7 @@ class ReadingHistory {
 
  private:
   std::size_t kept_;
-  std::deque<ChartReading> readings_[kChannels];
+  std::deque<Reading> readings_[kChannels];
   std::size_t dropped_ = 0;
 };
 

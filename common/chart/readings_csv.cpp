@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "measurement_line.h"
+#include "reading_text.h"
 
 namespace kolvane {
 namespace {
@@ -67,23 +67,15 @@ std::string IsoLocalTime(WallClock::time_point time, const UtcOffset& offset) {
 
 std::string ReadingsCsv(const ReadingHistory& history, const UtcOffset& offset) {
   std::string csv = "time,channel,current_mA,voltage_V,status\r\n";
-  const std::deque<ChartReading>& one = history.Channel(0);
-  const std::deque<ChartReading>& two = history.Channel(1);
+  const std::deque<Reading>& one = history.Channel(0);
+  const std::deque<Reading>& two = history.Channel(1);
   std::size_t i = 0, j = 0;
   while (i < one.size() || j < two.size()) {
     const bool first = j == two.size() || (i < one.size() && one[i].time <= two[j].time);
-    const ChartReading& r = first ? one[i++] : two[j++];
-    char current[8], voltage[8], status[8];
-    current[FormatMilliamps(current, r.current_counts)] = '\0';
-    voltage[FormatUnsigned(voltage, r.voltage)] = '\0';
-    status[FormatUnsigned(status, r.status)] = '\0';
+    const Reading& r = first ? one[i++] : two[j++];
     csv += IsoLocalTime(r.time, offset);
     csv += first ? ",1," : ",2,";
-    csv += current;
-    csv += ',';
-    csv += voltage;
-    csv += ',';
-    csv += status;
+    csv += CsvFields(r);
     csv += "\r\n";
   }
   return csv;

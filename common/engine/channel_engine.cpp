@@ -2,9 +2,6 @@
 
 #include <wx/intl.h>
 
-#include "data_paths.h"
-#include "measurement_line.h"
-#include "panel_set_point.h"
 #include "report_frame.h"
 #include "waiting_log.h"
 
@@ -50,35 +47,33 @@ ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter)
   if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
     // A channel whose device went away says so rather than that it did
     // not answer.
-    window_.ShowStatus(link_.Lost(channel) ? SupplyLostText(channel)
+    reports_.ShowStatus(link_.Lost(channel) ? SupplyLostText(channel)
                                            : ErrorText("Error, no reply, command = %c", letter));
     return Outcome::kNoReply;
   }
   const std::uint8_t echo = reply_[channel][1];
   if (echo != letter) {
-    window_.ShowStatus(ErrorText("Error, command = %c", echo));
+    reports_.ShowStatus(ErrorText("Error, command = %c", echo));
     return Outcome::kBadEcho;
   }
   return Outcome::kGoodEcho;
 }
 
-void ChannelEngine::ShowAndLog(int channel) {
-  const ReplyFields reading = DecodeReply(reply_[channel]);
-  // "%d" and "%.3f" as the displays show them, with '.' whatever the locale.
-  char number[8];
-  window_.SetVoltageDisplay(channel, wxString::FromAscii(number, FormatUnsigned(number, reading.voltage)));
-  window_.SetCurrentDisplay(channel, wxString::FromAscii(number, FormatMilliamps(number, reading.current)));
-  char line[kMeasurementLineCapacity];
-  const std::size_t length = FormatMeasurementLine(line, reading.current, reading.voltage, reading.status);
-  logs_.Append(channel, line, length);
-  window_.AddReading(channel, {WallClock::now(), reading.current, reading.voltage, reading.status});
+void ChannelEngine::ReportReading(int channel) {
+  const ReplyFields fields = DecodeReply(reply_[channel]);
+  Reading reading;
+  reading.time = WallClock::now();
+  reading.current_counts = fields.current;
+  reading.voltage = fields.voltage;
+  reading.status = fields.status;
+  reports_.ReadingTaken(channel, reading);
 }
 
 void ChannelEngine::UsbGo() {
   go_flag_ = true;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     BuildCommandReport(kCommandGo, report_[i]);
-    if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) window_.StartReadTimer(kReadTimerPeriodMs);
+    if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) reports_.StartReadTimer(kReadTimerPeriodMs);
   }
 }
 
@@ -87,12 +82,8 @@ void ChannelEngine::UsbStop() {
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     BuildCommandReport(kCommandStop, report_[i]);
     if (Exchange(i, kCommandStop) != Outcome::kGoodEcho) continue;
-    window_.StopReadTimer();
-    // All four displays, whichever channel answered.
-    window_.SetCurrentDisplay(0, "0.000");
-    window_.SetVoltageDisplay(0, "0000");
-    window_.SetCurrentDisplay(1, "0.000");
-    window_.SetVoltageDisplay(1, "0000");
+    reports_.StopReadTimer();
+    reports_.ReadingsCleared();  // all four displays, whichever channel answered
   }
 }
 
@@ -100,9 +91,8 @@ void ChannelEngine::UsbRead() {
   if (!go_flag_) return;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     BuildCommandReport(kCommandRead, report_[i]);
-    if (Exchange(i, kCommandRead) == Outcome::kGoodEcho) ShowAndLog(i);
+    if (Exchange(i, kCommandRead) == Outcome::kGoodEcho) ReportReading(i);
   }
-  logs_.Submit();
 }
 
 template <typename SetPointFor>
@@ -115,9 +105,8 @@ void ChannelEngine::SendSetPoints(SetPointFor set_point_for) {
     BuildSetReport(VoltsToCounts(volts), polarity, report_[i]);
     // A Set ends at the first channel that does not answer with its echo.
     if (Exchange(i, kCommandSet) != Outcome::kGoodEcho) break;
-    ShowAndLog(i);
+    ReportReading(i);
   }
-  logs_.Submit();
 }
 
 void ChannelEngine::UsbSetFromSettings() {
@@ -128,7 +117,7 @@ void ChannelEngine::UsbSetFromSettings() {
     // the supply to its maximum; such a channel is sent nothing and keeps its
     // set-point, and the status bar says why.
     if (settings_[i].voltage > kMaxSetPointVolts) {
-      window_.ShowStatus(SettingsVoltageErrorText(settings_[i].voltage));
+      reports_.ShowStatus(SettingsVoltageErrorText(settings_[i].voltage));
       return false;
     }
     volts = settings_[i].voltage;
@@ -137,16 +126,16 @@ void ChannelEngine::UsbSetFromSettings() {
   });
 }
 
-void ChannelEngine::UsbSetFromPanel(SetPointPanel& panel) {
-  SendSetPoints([&panel](int i, std::uint16_t& volts, std::uint8_t& polarity) {
+void ChannelEngine::UsbSetFromPanel(const PanelSetPoints& clicked) {
+  SendSetPoints([this, &clicked](int i, std::uint16_t& volts, std::uint8_t& polarity) {
     // The user sees the number: anything above the limit is sent as the
     // limit, and the entry shows it.
-    const PanelSetPoint set_point = ParsePanelSetPoint(panel.GetSetPointText(i));
+    const PanelSetPoint set_point = ParsePanelSetPoint(clicked.text[i]);
     if (set_point.replace_text) {
-      panel.SetSetPointText(i, wxString::Format("%d", static_cast<int>(set_point.volts)));
+      reports_.ShowSetPoint(i, wxString::Format("%d", static_cast<int>(set_point.volts)));
     }
     volts = set_point.volts;
-    polarity = panel.IsPositiveSelected(i) ? 1 : 0;
+    polarity = clicked.positive[i] ? 1 : 0;
     return true;
   });
 }
@@ -155,16 +144,43 @@ void ChannelEngine::LookForLostSupplies() {
   if (!link_.AnyLost()) return;
   const DeviceLink::FoundAgain found = link_.FindLostAgain();
   if (found.strangers > 0) {
-    window_.ShowStatus(wxGetTranslation("A supply was found that is not the one that was lost"));
+    reports_.ShowStatus(wxGetTranslation("A supply was found that is not the one that was lost"));
   }
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (found.channel[i]) window_.ShowStatus(SupplyFoundAgainText(i));
+    if (found.channel[i]) reports_.ShowStatus(SupplyFoundAgainText(i));
   }
 }
 
 void ChannelEngine::SupplyGone(const std::string& path) {
   const int channel = link_.MarkGone(path);
-  if (channel >= 0) window_.ShowStatus(SupplyLostText(channel));
+  if (channel >= 0) reports_.ShowStatus(SupplyLostText(channel));
+}
+
+void ChannelEngine::PerformLetter(std::uint8_t letter) {
+  switch (letter) {
+    case kCommandStop: UsbStop(); break;
+    case kCommandGo: UsbGo(); break;
+    case kCommandRead: UsbRead(); break;
+    case kCommandSet: UsbSetFromSettings(); break;
+    default: break;  // names no operation
+  }
+}
+
+void ChannelEngine::ApplySettings(const SettingsReading& reading) {
+  // A read that gave no bytes (a missing or unreadable file, or one caught
+  // between being truncated and written again) is no command: the channel
+  // keeps its record and its last letter, so the same letter read afterwards
+  // is no change.
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (reading.record[i]) settings_[i] = *reading.record[i];
+  }
+  for (int i = 0; i < link_.ChannelCount(); ++i) {
+    if (!reading.record[i]) continue;
+    const std::uint8_t letter = settings_[i].command;
+    if (letter == last_command_[i]) continue;
+    PerformLetter(letter);
+    last_command_[i] = letter;  // whatever the operation did, and for any byte
+  }
 }
 
 void ChannelEngine::ResetLastCommandLetters() {

@@ -1,8 +1,8 @@
 #pragma once
 // The channel state and the supply operations. Every operation works on all
 // channels in one pass: for each channel it builds a report, exchanges it,
-// checks that the reply echoes the letter sent, and on success updates the
-// window; Read and the Sets also log the reading.
+// checks that the reply echoes the letter sent, and on success reports what
+// it did; Read and the Sets report the reading.
 //
 // Go flag and read timer give four states:
 //   Idle      clear, stopped   nothing is read
@@ -12,25 +12,26 @@
 // Go with some good echo leads to Running; Stop with some good echo to Idle.
 //
 // A failed exchange (no reply) is no reading: it is reported in the status
-// bar with the letter sent, and nothing is shown or logged for that channel.
-// A log that another program holds, or a full disk, loses no reading: the
-// lines wait (see WaitingLog) and the status bar says so.
+// bar with the letter sent, and nothing is reported for that channel.
+//
+// Threads: the engine has none of its own and no lock. The station makes
+// every call on the supplies' thread, one at a time; the engine reports on
+// that thread, and waits on nothing but the device link's bounded exchanges.
 #include <wx/string.h>
 
 #include <cstdint>
 
-#include <optional>
-
-#include "channel_window.h"
 #include "device_link.h"
-#include "io_file.h"
-#include "measurement_logs.h"
+#include "engine_reports.h"
+#include "panel_set_point.h"
 #include "report.h"
+#include "settings_files.h"
 #include "settings_record.h"
 
 namespace kolvane {
 
 constexpr int kReadTimerPeriodMs = 1000;
+static_assert(kSettingsFiles == kChannelSlots, "one settings file per channel slot");
 
 // "Error, settings voltage %d out of range", for a settings record the Set
 // refuses.
@@ -42,31 +43,20 @@ wxString WidestStatusText();
 wxString SupplyLostText(int channel);
 wxString SupplyFoundAgainText(int channel);
 
-// Both settings files as one tick read them; a channel whose read gave no
-// bytes has no record.
-struct SettingsReading {
-  std::optional<SettingsRecord> record[kChannelSlots];
-};
-SettingsReading ReadSettingsFiles(IOFile& files);
-
 class ChannelEngine {
  public:
-  // `files` serves the settings reads of PollSettings; the readings' lines
-  // go to `logs`.
-  ChannelEngine(DeviceLink& link, ChannelWindow& window, MeasurementLogs& logs, IOFile& files)
-      : link_(link), window_(window), logs_(logs), files_(files) {}
+  ChannelEngine(DeviceLink& link, EngineReports& reports) : link_(link), reports_(reports) {}
 
   void UsbGo();
   void UsbStop();
   void UsbRead();
   void UsbSetFromSettings();
-  void UsbSetFromPanel(SetPointPanel& panel);
+  void UsbSetFromPanel(const PanelSetPoints& clicked);
 
-  // One tick of the settings timer: reads both settings files and performs,
-  // for each channel whose command letter changed, the operation it names.
-  void PollSettings() { ApplySettings(ReadSettingsFiles(files_)); }
-  // The second half of a tick, for files read elsewhere (on the files'
-  // thread): takes the records and performs what changed.
+  // The settings files as the files' thread last read them: takes the
+  // records and performs, for each channel whose command letter changed, the
+  // operation it names. A letter acts once per change; to repeat a command
+  // the writer changes the letter to anything else for a tick and back.
   void ApplySettings(const SettingsReading& reading);
 
   // At start and after Find USB Devices: a file that holds 'C' does nothing.
@@ -92,9 +82,8 @@ class ChannelEngine {
   // Exchanges report buffer i; on a bad echo or no reply puts the error text
   // into the status bar.
   Outcome Exchange(int channel, std::uint8_t letter);
-  // Shows the reading in reply buffer i, then queues it for the channel's
-  // log; each operation submits its lines once, at its end.
-  void ShowAndLog(int channel);
+  // Reports the reading in reply buffer i, with the time it came.
+  void ReportReading(int channel);
   // Builds and sends an 'S' report to each channel until one fails.
   // set_point_for(i, volts, polarity) gives channel i's set-point, or false
   // when channel i is to be sent nothing.
@@ -103,9 +92,7 @@ class ChannelEngine {
   void PerformLetter(std::uint8_t letter);
 
   DeviceLink& link_;
-  ChannelWindow& window_;
-  MeasurementLogs& logs_;
-  IOFile& files_;
+  EngineReports& reports_;
   bool go_flag_ = false;
   std::uint8_t last_command_[kChannelSlots] = {};
   SettingsRecord settings_[kChannelSlots] = {};

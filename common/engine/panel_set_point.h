@@ -18,3 +18,15 @@ struct PanelSetPoint {
 PanelSetPoint ParsePanelSetPoint(const wxString& text);
 
 }  // namespace kolvane
+
+namespace kolvane {
+
+// The panel's set-point entries and "Positive" choices as they were at the
+// click of "Set HV": the Set runs later, on the supplies' thread, and reads
+// these copies, never the controls.
+struct PanelSetPoints {
+  wxString text[2];
+  bool positive[2] = {true, true};
+};
+
+}  // namespace kolvane

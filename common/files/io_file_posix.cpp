@@ -83,7 +83,7 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
   // O_NONBLOCK: a FIFO (or any other special file) at the path must not hold
-  // the GUI thread in open(); such a path is then refused after a look at it.
+  // the files' thread in open(); such a path is then refused after a look at it.
   const wxString& path = fixed.text;
   const int fd = open(fixed.native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {

@@ -101,7 +101,7 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
     wxLogSysError(_("can't open file '%s'"), fixed.text);
     return std::nullopt;
   }
-  // A pipe or a device at the path could hold the GUI thread in ReadFile.
+  // A pipe or a device at the path could hold the files' thread in ReadFile.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
     CloseReported(file);

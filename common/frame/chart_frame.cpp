@@ -6,7 +6,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-#include "measurement_line.h"
+#include "reading_text.h"
 #include "own_look.h"
 #include "png_image.h"
 #include "readings_csv.h"
@@ -19,12 +19,9 @@ const ChartSpan kSpans[] = {ChartSpan::kOneMinute, ChartSpan::kTenMinutes, Chart
 const char* const kSpanNames[] = {"1 min", "10 min", "1 h", "All"};
 
 wxString LatestOf(const ReadingHistory& history, int channel) {
-  const ChartReading* r = history.Latest(channel);
+  const Reading* r = history.Latest(channel);
   if (!r) return wxString::Format("HV %d: no reading", channel + 1);
-  char current[8], voltage[8];
-  current[FormatMilliamps(current, r->current_counts)] = '\0';
-  voltage[FormatUnsigned(voltage, r->voltage)] = '\0';
-  return wxString::Format("HV %d: %s mA, %s V", channel + 1, current, voltage);
+  return wxString::Format("HV %d: %s mA, %s V", channel + 1, CurrentText(*r), VoltageText(*r));
 }
 
 }  // namespace

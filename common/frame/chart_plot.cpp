@@ -43,12 +43,12 @@ class GridLines {
 struct Quantity {
   wxString title;
   double resolution;  // what a supply reports, in the title's unit
-  double (*value)(const ChartReading&);
+  double (*value)(const Reading&);
 };
 
 const Quantity kQuantities[] = {
-    {"Current (mA)", 0.001, [](const ChartReading& r) { return r.CurrentMilliamps(); }},
-    {"Voltage (V)", 1.0, [](const ChartReading& r) { return static_cast<double>(r.voltage); }},
+    {"Current (mA)", 0.001, [](const Reading& r) { return r.CurrentMilliamps(); }},
+    {"Voltage (V)", 1.0, [](const Reading& r) { return static_cast<double>(r.voltage); }},
 };
 
 }  // namespace
@@ -158,7 +158,7 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
       for (const ReadingHistory::Run& run : history_.RunsWithin(channel, window.from, window.to)) {
         std::vector<wxPoint> points;
         for (std::size_t i = run.first; i <= run.last; ++i) {
-          const ChartReading& r = history_.Channel(channel)[i];
+          const Reading& r = history_.Channel(channel)[i];
           points.emplace_back(left + static_cast<int>(Seconds(r.time - window.from) / span_seconds * width),
                               y_of(quantity.value(r)));
         }

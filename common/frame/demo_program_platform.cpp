@@ -25,7 +25,7 @@ void AddPlatformMenu(SupplyFrame& frame) {
         wxEVT_MENU,
         [&frame, member](wxCommandEvent& event) {
           const bool plugged = event.IsChecked();
-          frame.QueueOnPlatform([member, plugged](HidPlatform& platform) {
+          frame.station().OnPlatform([member, plugged](HidPlatform& platform) {
             auto& bus = static_cast<SimulatedHidPlatform&>(platform);
             if (plugged) {
               bus.Replug(member);

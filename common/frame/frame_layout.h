@@ -1,5 +1,7 @@
 #pragma once
 // Sizer flags and periods that both programs' layouts use.
+#include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 namespace kolvane {
@@ -15,5 +17,15 @@ constexpr int kBoxItemFlags = wxALL | wxALIGN_CENTER_VERTICAL;
 constexpr int kPanelFlags = wxEXPAND;
 
 constexpr int kSettingsTimerPeriodMs = 500;
+
+// The panel laid out by its rows, and the panel filling the frame through
+// the frame's one-cell grid: the last steps of both programs' layouts.
+inline void PutPanelInFrame(wxFrame& frame, wxPanel* panel, wxSizer* rows, wxGridSizer* frame_sizer) {
+  panel->SetSizer(rows);
+  rows->Fit(panel);
+  rows->SetSizeHints(panel);
+  frame_sizer->Add(panel, 1, kPanelFlags, kBorder);
+  frame.SetSizer(frame_sizer);
+}
 
 }  // namespace kolvane

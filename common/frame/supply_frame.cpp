@@ -1,105 +1,31 @@
 #include "supply_frame.h"
 
 #include <wx/app.h>
-#include <wx/ffile.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 
-#include <algorithm>
-
 #include "data_paths.h"
 #include "frame_layout.h"
+#include "reading_text.h"
 #include "screen_reader.h"
 
 namespace kolvane {
-namespace {
-
-// The kinds of tick each thread drops while the last of its kind is pending.
-enum SuppliesTick { kReadTick, kApplySettingsTick, kLookForLostTick };
-enum FilesTick { kSettingsReadTick, kFlushLogsTick };
-// Where the system does not say when interfaces come and go: while a
-// channel is lost, the supplies present are looked through every this many
-// settings ticks (2 s); while none is lost, never.
-constexpr unsigned kSettingsTicksPerLook = 4;
-
-std::chrono::milliseconds Left(std::chrono::steady_clock::time_point until) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-  return std::max(left, std::chrono::milliseconds(0));
-}
-
-}  // namespace
-
-SupplyFrame::Core::Core(WindowSide* window, ProgramServices given)
-    : services(std::move(given)),
-      bridge(window),
-      logs(*services.files, bridge),
-      engine(services.supplies->link, bridge, logs, *services.files),
-      supplies_thread(std::make_shared<SerialWorker>(kQueuedOperations)),
-      files_thread(std::make_shared<SerialWorker>(kQueuedOperations)) {}
 
 SupplyFrame::SupplyFrame(ProgramServices services)
-    : core_(std::make_shared<Core>(this, std::move(services))) {
-  // A line queued on the supplies' thread is appended on the files' thread.
-  core_->logs.SetFlushRequest([weak = std::weak_ptr<Core>(core_)] {
-    if (std::shared_ptr<Core> core = weak.lock()) {
-      core->files_thread->PostCoalesced(kFlushLogsTick, [core] { core->logs.Flush(); });
-    }
-  });
-  WatchSupplies();
-}
-
-void SupplyFrame::WatchSupplies() {
-  device_watch_ = core_->services.supplies->platform->WatchDevices(
-      [weak = std::weak_ptr<Core>(core_)](const DeviceChange& change) {
-        std::shared_ptr<Core> core = weak.lock();
-        if (!core) return;
-        if (change.kind == DeviceChange::Kind::kGone) {
-          core->supplies_thread->Post(
-              SuppliesTask(core, [path = change.path](Core& c) { c.engine.SupplyGone(path); }));
-        } else {
-          core->supplies_thread->PostTick(kLookForLostTick,
-                                          SuppliesTask(core, [](Core& c) { c.engine.LookForLostSupplies(); }));
-        }
-      });
-}
+    : station_(std::move(services), *this,
+               [this](std::function<void()> call) { CallAfter(std::move(call)); }) {}
 
 SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
-
-SerialWorker::Task SupplyFrame::SuppliesTask(std::shared_ptr<Core> core, std::function<void(Core&)> step) {
-  return [core = std::move(core), step = std::move(step)] {
-    step(*core);
-    core->supply_lost = core->services.supplies->link.AnyLost();
-  };
-}
-
-void SupplyFrame::QueueOnPlatform(std::function<void(HidPlatform&)> step) {
-  core_->supplies_thread->Post(
-      SuppliesTask(core_, [step = std::move(step)](Core& core) { step(*core.services.supplies->platform); }));
-}
-
-bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {
-  return core_->supplies_thread->Post(
-      SuppliesTask(core_, [operation = std::move(operation)](Core& core) { operation(core.engine); }));
-}
-
-bool SupplyFrame::Idle() {
-  return core_->supplies_thread->WaitIdle(std::chrono::milliseconds(0)) &&
-         core_->files_thread->WaitIdle(std::chrono::milliseconds(0));
-}
 
 bool SupplyFrame::SettleForTesting(std::chrono::milliseconds bound) {
   const auto until = std::chrono::steady_clock::now() + bound;
   for (;;) {
-    // The supplies hand lines to the files' thread and the files hand
-    // readings to the supplies' thread: both idle at once, or again.
-    if (!core_->supplies_thread->WaitIdle(Left(until)) || !core_->files_thread->WaitIdle(Left(until))) {
-      return false;
-    }
+    if (!station_.WaitIdle(until)) return false;
     // What the operations showed, and what they logged from their threads.
     wxTheApp->ProcessPendingEvents();
     wxLog::FlushActive();
-    if (Idle() && !wxTheApp->HasPendingEvents()) return true;
-    if (Left(until).count() == 0) return false;
+    if (station_.WaitIdle(std::chrono::steady_clock::now()) && !wxTheApp->HasPendingEvents()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
   }
 }
 
@@ -137,7 +63,9 @@ void SupplyFrame::InstallViewMenu() {
 void SupplyFrame::OnShowChart(wxCommandEvent&) {
   if (!chart_) {
     chart_ = new ChartFrame(this, _("Chart"), history_,
-                            [this](const wxString& path, std::string bytes) { SaveInBackground(path, std::move(bytes)); });
+                            [this](const wxString& path, std::string bytes) {
+                              station_.Save(path, std::move(bytes));
+                            });
     chart_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
       chart_ = nullptr;
       event.Skip();  // the chart window goes
@@ -145,23 +73,6 @@ void SupplyFrame::OnShowChart(wxCommandEvent&) {
   }
   chart_->Show();
   chart_->Raise();
-}
-
-void SupplyFrame::AddReading(int channel, const ChartReading& reading) {
-  history_.Add(channel, reading);
-  if (chart_) chart_->ReadingsChanged();
-}
-
-void SupplyFrame::SaveInBackground(const wxString& path, std::string bytes) {
-  core_->files_thread->Post([core = core_, path, bytes = std::move(bytes)] {
-    bool saved = false;
-    {
-      wxLogNull quiet;  // the status bar says it; no box from this thread
-      wxFFile file(path, "wb");
-      saved = file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
-    }
-    core->bridge.ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
-  });
 }
 
 void SupplyFrame::StartTimers(long settings_timer_id, long read_timer_id) {
@@ -194,12 +105,18 @@ void ShowText(wxTextCtrl* display, const wxString& text) {
 
 }  // namespace
 
-void SupplyFrame::SetCurrentDisplay(int channel, const wxString& text) {
-  ShowText(current_display_[channel], text);
+void SupplyFrame::ShowReading(int channel, const Reading& reading) {
+  ShowText(current_display_[channel], CurrentText(reading));
+  ShowText(voltage_display_[channel], VoltageText(reading));
+  history_.Add(channel, reading);
+  if (chart_) chart_->ReadingsChanged();
 }
 
-void SupplyFrame::SetVoltageDisplay(int channel, const wxString& text) {
-  ShowText(voltage_display_[channel], text);
+void SupplyFrame::ClearReadings() {
+  for (int i = 0; i < 2; ++i) {
+    ShowText(current_display_[i], kNoCurrentText);
+    ShowText(voltage_display_[i], kNoVoltageText);
+  }
 }
 
 void SupplyFrame::ShowStatus(const wxString& text) {
@@ -212,38 +129,12 @@ void SupplyFrame::StartReadTimer(int period_ms) {
 
 void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
 
-void SupplyFrame::FindDevicesAgain() {
-  core_->supplies_thread->Post(SuppliesTask(core_, [](Core& core) {
-    core.services.supplies->link.UsbFindDevices();
-    core.engine.ResetLastCommandLetters();
-    core.settings.Forget();  // a standing letter acts again
-  }));
-}
-
 void SupplyFrame::RunShutdownSequence() {
   if (shut_down_) return;
   shut_down_ = true;
-  device_watch_.reset();  // nothing more comes from the system
   settings_timer_.Stop();
   read_timer_.Stop();
-  // Ahead of everything still queued: every channel is sent 'C' while its
-  // handle is open, then the devices are closed. Then the lines still
-  // queued go into the logs. Quitting waits for both at most kShutdownBound
-  // in all, whatever a supply or a share does; a task still running then is
-  // left behind with what it holds.
-  const auto until = std::chrono::steady_clock::now() + kShutdownBound;
-  SerialWorker& supplies = *core_->supplies_thread;
-  SerialWorker& files = *core_->files_thread;
-  supplies.PostAlone([core = core_] {
-    core->engine.UsbStop();
-    core->services.supplies->link.UsbCloseDevices();
-  });
-  const bool stopped = supplies.WaitIdle(Left(until));
-  supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
-  files.PostAlone([core = core_] { core->logs.Flush(); });
-  const bool flushed = files.WaitIdle(Left(until));
-  files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
-  core_->bridge.Detach();
+  station_.Shutdown();
 }
 
 void SupplyFrame::OnQuit(wxCommandEvent&) {
@@ -262,26 +153,8 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
   start_program_({kTextEditorProgram, output_dialog_->GetPath()});
 }
 
-void SupplyFrame::OnReadTimer(wxTimerEvent&) {
-  core_->supplies_thread->PostTick(kReadTick, SuppliesTask(core_, [](Core& core) { core.engine.UsbRead(); }));
-}
+void SupplyFrame::OnReadTimer(wxTimerEvent&) { station_.ReadTick(); }
 
-// The settings files are read on the files' thread; a changed letter acts
-// on the supplies' thread, in order with the other operations. A reading
-// that repeats the last one handed over is not handed over.
-void SupplyFrame::OnSettingsTimer(wxTimerEvent&) {
-  core_->files_thread->PostTick(kSettingsReadTick, [core = core_] {
-    SettingsReading reading = ReadSettingsFiles(*core->services.files);
-    if (!core->settings.IsNews(reading)) return;
-    if (core->supplies_thread->PostTick(
-            kApplySettingsTick, SuppliesTask(core, [reading](Core& c) { c.engine.ApplySettings(reading); }))) {
-      core->settings.HandedOver(reading);
-    }
-  });
-  if (!device_watch_ && core_->supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
-    core_->supplies_thread->PostTick(kLookForLostTick,
-                                     SuppliesTask(core_, [](Core& core) { core.engine.LookForLostSupplies(); }));
-  }
-}
+void SupplyFrame::OnSettingsTimer(wxTimerEvent&) { station_.SettingsTick(); }
 
 }  // namespace kolvane

@@ -1,49 +1,33 @@
 #pragma once
-// What both programs' main frames share: the two timers, the channel engine
-// behind the ChannelWindow seam, the handlers that are the same in both
-// (Quit/Exit, Help, Open Output File, the two timer ticks, Find USB Devices'
-// discovery) and the shutdown sequence. Each program's frame builds its own
-// layout, menus and event wiring and hands its displays over.
+// What both programs' main frames share: the two timers, the station behind
+// the StationWindow seam, the handlers that are the same in both (Quit/Exit,
+// Help, Open Output File, the two timer ticks, View > Chart) and the
+// shutdown. Each program's frame builds its own layout, menus and event
+// wiring and hands its displays over.
 //
-// The window's thread only draws and takes input. Every operation on the
-// supplies runs on the supplies' thread, in the order it was asked; the
-// settings reads and the log appends run on the files' thread, so that a
-// stalled share never holds a Stop and a silent supply never holds a
-// settings read. A settings reading goes from the files' thread to the
-// supplies' thread, where a changed letter acts in order with the other
-// operations; a reading's line goes back to the files' thread. What the
-// operations show comes back to the window as events. A tick (read or
-// settings) that comes while the last one of its kind is still queued or
-// running is dropped; commands queue, up to kQueuedOperations.
+// The frame only draws and takes input: every click, tick and menu command
+// becomes a request to the station (station.h says which thread does what),
+// and what the station has to show comes back through StationWindow, on the
+// window's thread.
 #include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 
-#include "channel_engine.h"
 #include "chart_frame.h"
-#include "channel_window.h"
-#include "measurement_logs.h"
 #include "outside_program.h"
 #include "program_services.h"
-#include "serial_worker.h"
-#include "settings_hand_over.h"
-#include "window_bridge.h"
+#include "station.h"
+#include "station_window.h"
 
 namespace kolvane {
 
-// Commands waiting for the supplies' thread at most; one more is refused.
-constexpr std::size_t kQueuedOperations = 32;
-// How long quitting waits for the supplies to be sent 'C'.
-constexpr std::chrono::milliseconds kShutdownBound{1000};
-
-class SupplyFrame : public wxFrame, public WindowSide {
+class SupplyFrame : public wxFrame, public StationWindow {
  public:
   // View > Chart.
   static constexpr int kChartMenuId = wxID_HIGHEST + 700;
@@ -51,17 +35,15 @@ class SupplyFrame : public wxFrame, public WindowSide {
   // Runs the shutdown sequence, however the window was closed.
   ~SupplyFrame() override;
 
-  // The operations, queued for the supplies' thread.
-  void UsbGo() { Queue([](ChannelEngine& e) { e.UsbGo(); }); }
-  void UsbStop() { Queue([](ChannelEngine& e) { e.UsbStop(); }); }
-  void UsbRead() { Queue([](ChannelEngine& e) { e.UsbRead(); }); }
-  void UsbSetFromSettings() { Queue([](ChannelEngine& e) { e.UsbSetFromSettings(); }); }
-  // Runs `step` with the HID platform on the supplies' thread, as an
-  // operation (the demo plugs its simulated supplies in and out this way).
-  void QueueOnPlatform(std::function<void(HidPlatform&)> step);
+  // The operations, asked of the station.
+  void UsbGo() { station_.Go(); }
+  void UsbStop() { station_.Stop(); }
+  void UsbRead() { station_.Read(); }
+  void UsbSetFromSettings() { station_.SetFromSettings(); }
+  Station& station() { return station_; }
 
   // The engine's state, for tests: read it only once the frame is settled.
-  ChannelEngine& engine() { return core_->engine; }
+  ChannelEngine& engine() { return station_.engine(); }
   // Waits (at most `bound`) until the supplies' and the files' threads have
   // nothing to do and what they showed is on the window; true if so. For
   // tests.
@@ -88,15 +70,11 @@ class SupplyFrame : public wxFrame, public WindowSide {
  protected:
   explicit SupplyFrame(ProgramServices services);
 
-  // Queues `operation` on the supplies' thread; false when the queue is full.
-  bool Queue(std::function<void(ChannelEngine&)> operation);
-  // The bridge through which the engine reaches this window.
-  WindowBridge& bridge() { return core_->bridge; }
-
   // Discovery again; both last command letters back to 'C'. The go flag and
   // the read timer stay as they are.
-  void FindDevicesAgain();
-  // UsbStop, stop the settings timer, stop the read timer, close the devices.
+  void FindDevicesAgain() { station_.FindDevices(); }
+  // Stop the settings timer, stop the read timer, then the station's
+  // shutdown: UsbStop, close the devices.
   void RunShutdownSequence();
   // View > Chart (Ctrl+T), before Help; after the menu bar is set.
   void InstallViewMenu();
@@ -125,54 +103,16 @@ class SupplyFrame : public wxFrame, public WindowSide {
   wxFileDialog* output_dialog_ = nullptr;
 
  private:
-  // What the two threads share with the window: the services, the bridge
-  // the engine shows through, the logs, the engine and the threads
-  // themselves. Held by every queued task too, so that a task that outlives
-  // the window (a supply or a share that never answers, at exit) never
-  // touches freed memory.
-  struct Core {
-    Core(WindowSide* window, ProgramServices services);
-    ProgramServices services;
-    WindowBridge bridge;
-    MeasurementLogs logs;
-    ChannelEngine engine;
-    SettingsHandOver settings;
-    std::shared_ptr<SerialWorker> supplies_thread;
-    std::shared_ptr<SerialWorker> files_thread;
-    // Whether a channel is lost, as the last operation left the link; read
-    // on the window's thread.
-    std::atomic<bool> supply_lost{false};
-  };
-  // A task for the supplies' thread that holds the core: `step`, then a
-  // note of whether a channel is lost now.
-  static SerialWorker::Task SuppliesTask(std::shared_ptr<Core> core, std::function<void(Core&)> step);
-  // Both threads idle at once.
-  bool Idle();
-
-  // What the engine shows, on the window's thread (through the bridge).
-  void SetCurrentDisplay(int channel, const wxString& text) override;
-  void SetVoltageDisplay(int channel, const wxString& text) override;
+  // What the station shows, on the window's thread.
+  void ShowReading(int channel, const Reading& reading) override;
+  void ClearReadings() override;
   void ShowStatus(const wxString& text) override;
   void StartReadTimer(int period_ms) override;
   void StopReadTimer() override;
   void ShowSetPoint(int, const wxString&) override {}
-  void AddReading(int channel, const ChartReading& reading) override;
-  // Writes `bytes` to `path` on the files' thread; the status bar says
-  // whether it could.
-  void SaveInBackground(const wxString& path, std::string bytes);
-  void RunOnWindowThread(std::function<void()> call) override { CallAfter(std::move(call)); }
 
-  // What the system says of interfaces that come and go goes to the
-  // supplies' thread: a channel whose interface went is lost at once, and
-  // the supplies present are looked through when one comes.
-  void WatchSupplies();
-
-  std::shared_ptr<Core> core_;
-  // Null where the system cannot tell: then, while a channel is lost, the
-  // supplies present are looked through every few settings ticks.
-  std::unique_ptr<DeviceWatch> device_watch_;
+  Station station_;
   bool shut_down_ = false;
-  unsigned settings_ticks_ = 0;
   ReadingHistory history_;
   ChartFrame* chart_ = nullptr;
   wxTextCtrl* current_display_[2] = {};

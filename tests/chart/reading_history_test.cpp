@@ -22,7 +22,7 @@ using std::chrono::seconds;
 // 2026-12-16 15:40:01 UTC.
 const WallClock::time_point kStart = WallClock::from_time_t(1797435601);
 
-ChartReading At(milliseconds after, std::uint16_t current = 0, std::uint16_t voltage = 0, std::uint8_t status = 0) {
+Reading At(milliseconds after, std::uint16_t current = 0, std::uint16_t voltage = 0, std::uint8_t status = 0) {
   return {kStart + after, current, voltage, status};
 }
 

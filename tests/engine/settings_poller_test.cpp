@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "engine_fixture.h"
-#include "settings_hand_over.h"
 
 namespace kolvane {
 namespace {
@@ -21,31 +20,31 @@ class SettingsPoller : public testing::EngineFixture {
 TEST_F(SettingsPoller, FilesHoldingCAtStartSendNothing) {
   Connect(2);
   BothFiles("C 0000 0\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
-  engine_.PollSettings();
+  PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(SettingsPoller, AChangedLetterActsOnceOnAllChannels) {
   Connect(2);
   BothFiles("G 0000 0\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "0G 1G");
   EXPECT_EQ(engine_.last_command(0), 'G');
-  engine_.PollSettings();  // unchanged: nothing more
+  PollSettings();  // unchanged: nothing more
   EXPECT_EQ(Sent(), "0G 1G");
 }
 
 TEST_F(SettingsPoller, BothFilesChangingInOneTickRunIndexZeroFirst) {
   Connect(2);
   BothFiles("G 0000 0\r\n", "G 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "0G 1G 0G 1G");
 
   // Channel 1 sets, then channel 2 reads: 'S' sends each file's own record.
   bus_.ClearSent();
   BothFiles("S 1500 1\r\n", "R 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "0S 1S 0R 1R");
   EXPECT_EQ(Log(0), "1.500\t1500\t3\r\n1.500\t1500\t3\r\n");
 }
@@ -53,11 +52,11 @@ TEST_F(SettingsPoller, BothFilesChangingInOneTickRunIndexZeroFirst) {
 TEST_F(SettingsPoller, SetWhileStoppedIsStoredAsActedOn) {
   Connect(1);
   BothFiles("S 1500 1\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "");
   engine_.UsbGo();
   bus_.ClearSent();
-  engine_.PollSettings();  // still 'S': no change, no Set
+  PollSettings();  // still 'S': no change, no Set
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(engine_.last_command(0), 'S');
 }
@@ -65,24 +64,24 @@ TEST_F(SettingsPoller, SetWhileStoppedIsStoredAsActedOn) {
 TEST_F(SettingsPoller, ALetterNamingNoOperationIsStillRemembered) {
   Connect(1);
   BothFiles("G 0000 0\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   BothFiles("X 0000 0\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(engine_.last_command(0), 'X');
   BothFiles("G 0000 0\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "0G 0G");
 }
 
 TEST_F(SettingsPoller, WithOneChannelTheSecondFileIsReadButNeverActsOn) {
   Connect(1);
   WriteSettings(0, "C 0000 0\r\n");  // Settings_2.txt missing
-  engine_.PollSettings();
-  engine_.PollSettings();
+  PollSettings();
+  PollSettings();
   // Read on every tick: each read of the missing file is reported.
   EXPECT_EQ(log_.Errors().size(), 2u);
   WriteSettings(1, "G 1000 1\r\n");
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(engine_.settings(1).voltage, 1000);
 }
@@ -111,14 +110,14 @@ TEST_F(SettingsPoller, AReadWithNoBytesPerformsNothingThenOrAfter) {
       engine_.UsbGo();
       if (standing[0] == 'S') {
         WriteSettings(0, standing);
-        engine_.PollSettings();
+        PollSettings();
       }
       ForgetHistory();
       row.make_unreadable();
-      engine_.PollSettings();  // returns at once, even for a FIFO nobody writes
+      PollSettings();  // returns at once, even for a FIFO nobody writes
       std::remove(path.c_str());
       WriteSettings(0, standing);
-      engine_.PollSettings();
+      PollSettings();
       EXPECT_EQ(Sent(), "") << row.name << ", then " << standing;
       EXPECT_TRUE(engine_.go_flag()) << row.name;
       EXPECT_EQ(engine_.last_command(0), standing[0]) << row.name;
@@ -154,13 +153,13 @@ TEST(SettingsSet, ARecordAbove3100VoltsSetsNothingOnItsChannel) {
     rig.engine_.UsbGo();
     rig.WriteSettings(0, "S 0200 1\r\n");
     rig.WriteSettings(1, "S 0500 1\r\n");
-    rig.engine_.PollSettings();  // 200 V on channel 1, 500 V on channel 2
+    rig.PollSettings();  // 200 V on channel 1, 500 V on channel 2
     rig.WriteSettings(0, "X 0200 1\r\n");  // so that the row's 'S' is a change
-    rig.engine_.PollSettings();
+    rig.PollSettings();
     rig.ForgetHistory();
 
     rig.WriteSettings(0, row.file);
-    rig.engine_.PollSettings();
+    rig.PollSettings();
     EXPECT_EQ(rig.supplies_[0]->Volts(), row.volts);
     EXPECT_EQ(rig.supplies_[0]->polarity(), row.polarity);
     EXPECT_EQ(rig.supplies_[1]->Volts(), 500u) << "the other channel is served";
@@ -181,49 +180,10 @@ TEST(SettingsSet, ARecordAbove3100VoltsSetsNothingOnItsChannel) {
 TEST_F(SettingsPoller, ResettingTheLettersPerformsAStandingLetterAgain) {
   Connect(2);
   BothFiles("G 0000 0\r\n", "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   engine_.ResetLastCommandLetters();  // Find USB Devices
-  engine_.PollSettings();
+  PollSettings();
   EXPECT_EQ(Sent(), "0G 1G 0G 1G");
-}
-
-}  // namespace
-}  // namespace kolvane
-
-namespace kolvane {
-namespace {
-
-// The files' thread hands the supplies' thread only what can change
-// something there.
-TEST(SettingsHandOver, HandsOverOnlyAChangedRecordAndEverythingAfterForget) {
-  const SettingsRecord go{'G', 0, 0}, set_200{'S', 200, 1}, set_300{'S', 300, 1};
-  auto reading = [](std::optional<SettingsRecord> one, std::optional<SettingsRecord> two) {
-    SettingsReading r;
-    r.record[0] = one;
-    r.record[1] = two;
-    return r;
-  };
-  SettingsHandOver hand_over;
-  struct Step {
-    SettingsReading reading;
-    bool forget_first;
-    bool news;
-    const char* why;
-  };
-  const Step steps[] = {
-      {reading(go, go), false, true, "the first reading"},
-      {reading(go, go), false, false, "the same again"},
-      {reading(std::nullopt, go), false, false, "a read that gave no bytes"},
-      {reading(go, set_200), false, true, "a new letter"},
-      {reading(go, set_300), false, true, "the same letter, another voltage"},
-      {reading(go, set_300), true, true, "after Find USB Devices"},
-      {reading(go, set_300), false, false, "and then the same again"},
-  };
-  for (const Step& step : steps) {
-    if (step.forget_first) hand_over.Forget();
-    EXPECT_EQ(hand_over.IsNews(step.reading), step.news) << step.why;
-    if (step.news) hand_over.HandedOver(step.reading);
-  }
 }
 
 }  // namespace

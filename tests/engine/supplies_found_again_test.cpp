@@ -103,7 +103,7 @@ TEST(SuppliesFoundAgain, WhileStoppedASupplyFoundAgainIsSentNothing) {
   rig.engine_.LookForLostSupplies();
   EXPECT_EQ(rig.window_.status, "HV 1 supply found again");
   rig.engine_.UsbRead();
-  rig.engine_.PollSettings();  // files hold nothing new
+  rig.PollSettings();  // files hold nothing new
   EXPECT_TRUE(rig.bus_.sent().empty());
 }
 

@@ -22,7 +22,7 @@ void Perform(EngineRig& t, Op op) {
     case Op::kStop: t.engine_.UsbStop(); break;
     case Op::kRead: t.engine_.UsbRead(); break;
     case Op::kSetFromSettings: t.engine_.UsbSetFromSettings(); break;
-    case Op::kSetFromPanel: t.engine_.UsbSetFromPanel(t.window_); break;
+    case Op::kSetFromPanel: t.engine_.UsbSetFromPanel(t.window_.Clicked()); break;
   }
 }
 
@@ -77,12 +77,12 @@ TEST_F(SupplyOperations, EachOperationByOutcomeAndChannelCount) {
     EngineRig t;  // a fresh engine, bus and folder for each row
     t.Connect(row.channels);
     for (int i = 0; i < 2; ++i) t.WriteSettings(i, "C 1500 1\r\n");
-    t.engine_.PollSettings();  // takes the records; 'C' performs nothing
+    t.PollSettings();  // takes the records; 'C' performs nothing
     t.window_.set_point[0] = t.window_.set_point[1] = "1500";
     if (row.op != Op::kGo) {
       t.engine_.UsbGo();
       ASSERT_TRUE(t.window_.timer_running);
-      if (row.op != Op::kStop) t.engine_.UsbSetFromPanel(t.window_);  // outputs at 1500 V
+      if (row.op != Op::kStop) t.engine_.UsbSetFromPanel(t.window_.Clicked());  // outputs at 1500 V
     }
     t.ForgetHistory();
     t.Arrange(0, row.first);
@@ -113,7 +113,7 @@ TEST_F(SupplyOperations, NoChannelsSendNothingButTheGoFlagStillFollows) {
   EXPECT_FALSE(window_.timer_running);
   engine_.UsbRead();
   engine_.UsbSetFromSettings();
-  engine_.UsbSetFromPanel(window_);
+  engine_.UsbSetFromPanel(window_.Clicked());
   engine_.UsbStop();
   EXPECT_FALSE(engine_.go_flag());
   EXPECT_EQ(window_.voltage[0], "1234");
@@ -166,7 +166,7 @@ TEST_F(SupplyOperations, ReadingsAreShownThenLogged) {
   window_.set_point[1] = "100";
   window_.positive[1] = false;
   engine_.UsbGo();
-  engine_.UsbSetFromPanel(window_);
+  engine_.UsbSetFromPanel(window_.Clicked());
   EXPECT_EQ(window_.voltage[0], "1500");
   EXPECT_EQ(window_.current[0], "1.500");
   EXPECT_EQ(window_.voltage[1], "100");
@@ -190,7 +190,7 @@ TEST_F(SupplyOperations, AGoodStopFromChannelTwoAloneResetsAllFourDisplays) {
 TEST_F(SupplyOperations, SetHvBeforeGoSendsShowsAndLogsNothing) {
   Connect(2);
   window_.set_point[0] = "1500";
-  engine_.UsbSetFromPanel(window_);
+  engine_.UsbSetFromPanel(window_.Clicked());
   engine_.UsbSetFromSettings();
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(window_.status, "");
@@ -201,7 +201,7 @@ TEST_F(SupplyOperations, SettingsVoltageUpToTheLimitAndPolarityByteAreSentAsThey
   Connect(1);
   WriteSettings(0, "C 3100 2\r\n");
   WriteSettings(1, "C 0000 0\r\n");
-  engine_.PollSettings();
+  PollSettings();
   engine_.UsbGo();
   engine_.UsbSetFromSettings();
   const Report& sent = bus_.sent().back().report;
@@ -226,7 +226,7 @@ TEST_F(SupplyOperations, PanelSetPointIsKeptWithinZeroTo3100Volts) {
   for (const auto& row : rows) {
     window_.set_point[0] = row.text;
     bus_.ClearSent();
-    engine_.UsbSetFromPanel(window_);
+    engine_.UsbSetFromPanel(window_.Clicked());
     ASSERT_EQ(bus_.sent().size(), 1u) << row.text;
     const Report& sent = bus_.sent()[0].report;
     EXPECT_EQ(sent[3] | (sent[4] << 8), VoltsToCounts(static_cast<std::uint16_t>(row.volts))) << row.text;

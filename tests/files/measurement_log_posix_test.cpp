@@ -18,7 +18,7 @@
 #include "append_line.h"
 #include "captured_log.h"
 #include "io_file.h"
-#include "measurement_line.h"
+#include "reading_text.h"
 #include "temp_folder.h"
 
 namespace kolvane {

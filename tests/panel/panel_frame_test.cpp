@@ -267,20 +267,21 @@ class PanelFrameOnStalls : public PanelFrame {
   std::chrono::milliseconds longest_{0};
 };
 
-TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksAreDroppedAndCommandsKeepTheirOrder) {
+TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksNeverStackAndCommandsKeepTheirOrder) {
   ClickButton(frame_, F::ID_BUTTON3);  // USB Go, answered
   bus_->ClearSent();
   gate_->Close();
   Timed([&] { frame_->read_timer().Notify(); });
   ASSERT_TRUE(testing::RunEventsUntil([&] { return gate_->Waiting() == 1; })) << "the read waits at the gate";
-  for (int i = 0; i < 5; ++i) Timed([&] { frame_->read_timer().Notify(); });  // dropped
+  for (int i = 0; i < 5; ++i) Timed([&] { frame_->read_timer().Notify(); });  // one more read, not five
   Press(F::ID_BUTTON4);
   Timed([&] { frame_->settings_timer().Notify(); });
   EXPECT_LT(longest_.count(), 50) << "the window's thread waited";
 
   gate_->Open();
   ASSERT_TRUE(frame_->SettleForTesting());
-  EXPECT_EQ(Sent(), "0R 1R 0C 1C") << "one read of the six ticks, then the Stop";
+  EXPECT_EQ(Sent(), "0R 1R 0R 1R 0C 1C")
+      << "the held read, one read for the five ticks that came meanwhile, then the Stop";
   EXPECT_FALSE(frame_->read_timer().IsRunning());
 }
 
@@ -293,7 +294,7 @@ TEST_F(PanelFrameOnStalls, AStalledSettingsReadHoldsNeitherTheWindowNorTheSuppli
   files_->settings_gate.Close();
   Timed([&] { frame_->settings_timer().Notify(); });
   ASSERT_TRUE(testing::RunEventsUntil([&] { return files_->settings_gate.Waiting() == 1; }));
-  Timed([&] { frame_->settings_timer().Notify(); });  // dropped: the last read still waits
+  Timed([&] { frame_->settings_timer().Notify(); });  // the files are read once more after it
   Timed([&] { frame_->read_timer().Notify(); });
   Press(F::ID_BUTTON4);  // USB Stop
   ASSERT_TRUE(testing::RunEventsUntil([&] { return !frame_->read_timer().IsRunning(); }))

@@ -11,9 +11,10 @@
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "device_link.h"
-#include "fake_channel_window.h"
+#include "fake_engine_reports.h"
 #include "io_file.h"
 #include "measurement_logs.h"
+#include "settings_files.h"
 #include "simulated_hid_platform.h"
 #include "temp_folder.h"
 
@@ -62,6 +63,9 @@ struct EngineRig {
     return n;
   }
 
+  // One settings tick: both files read, and what changed performed.
+  void PollSettings() { engine_.ApplySettings(ReadSettingsFiles(files_)); }
+
   void WriteSettings(int channel, const std::string& text) {
     TempFolder::Write(folder_ / ("Settings_" + std::to_string(channel + 1) + ".txt"), text);
   }
@@ -79,10 +83,10 @@ struct EngineRig {
   SimulatedHidPlatform bus_;
   std::vector<std::shared_ptr<SimulatedSupply>> supplies_;
   DeviceLink link_{bus_};
-  FakeChannelWindow window_;
   IOFile files_;
-  MeasurementLogs logs_{files_, window_};  // appends at once, on the test's thread
-  ChannelEngine engine_{link_, window_, logs_, files_};
+  MeasurementLogs logs_{files_};
+  FakeEngineReports window_{&logs_};  // appends at once, on the test's thread
+  ChannelEngine engine_{link_, window_};
 };
 
 class EngineFixture : public ::testing::Test, public EngineRig {};

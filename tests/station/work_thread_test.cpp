@@ -1,7 +1,7 @@
-// The supplies' thread: tasks in the order they were posted, ticks dropped
-// rather than stacked, a bounded queue, Stop ahead of everything, and an end
-// that never waits past its bound.
-#include "serial_worker.h"
+// A station's thread: jobs in the order they were posted from a bounded
+// queue, mailboxes whose raises are never lost, Stop ahead of everything, and
+// an end that never waits past its bound.
+#include "work_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Holds the worker in a task until opened.
+// Holds the worker in a job until opened.
 struct Gate {
   void Wait() {
     std::unique_lock<std::mutex> lock(mutex);
@@ -39,7 +39,7 @@ struct Gate {
   bool open = false;
 };
 
-// What the tasks did, in order; written on the worker, read once it is idle.
+// What the jobs did, in order; written on the worker, read once it is idle.
 struct Trace {
   void Add(const std::string& step) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -53,62 +53,53 @@ struct Trace {
   std::string text;
 };
 
-TEST(SerialWorker, RunsTasksInOrderDropsTicksWhileOneIsPendingAndRefusesPastItsBound) {
-  SerialWorker worker(4);
+TEST(WorkThread, RunsJobsAndRaisedMailboxesInTheOrderTheyCameAndRefusesJobsPastItsBound) {
+  WorkThread worker(2);
   Gate gate;
   Trace trace;
+  const int read = worker.AddMailbox([&] { trace.Add("r"); });
+  const int settings = worker.AddMailbox([&] { trace.Add("s"); });
   ASSERT_TRUE(worker.Post([&] { gate.Wait(); }));
   gate.WaitEntered();
-  EXPECT_TRUE(worker.PostTick(0, [&] { trace.Add("r"); }));
-  EXPECT_FALSE(worker.PostTick(0, [&] { trace.Add("R"); })) << "a read tick is queued already";
-  EXPECT_TRUE(worker.PostTick(1, [&] { trace.Add("s"); })) << "another kind of tick";
+  worker.Raise(settings);
   EXPECT_TRUE(worker.Post([&] { trace.Add("G"); }));
+  worker.Raise(read);
+  worker.Raise(settings);  // in line already: it runs once for both
   EXPECT_TRUE(worker.Post([&] { trace.Add("S"); }));
-  EXPECT_FALSE(worker.Post([&] { trace.Add("X"); })) << "the queue holds 4";
+  EXPECT_FALSE(worker.Post([&] { trace.Add("X"); })) << "two jobs wait";
+  worker.Raise(read);  // a mailbox takes no job's room
   gate.Open();
   ASSERT_TRUE(worker.WaitIdle(5s));
-  EXPECT_EQ(trace.Read(), "rsGS");
+  EXPECT_EQ(trace.Read(), "sGrS");
 }
 
-TEST(SerialWorker, ATickIsDroppedWhileTheLastOneStillRuns) {
-  SerialWorker worker(4);
+// What a mailbox is for: news that comes while its job runs (a supply that
+// arrives while a look for the lost ones runs) is acted on, never dropped.
+TEST(WorkThread, ARaiseWhileTheMailboxRunsRunsItAgainAfterIt) {
+  WorkThread worker(4);
   Gate gate;
   Trace trace;
-  ASSERT_TRUE(worker.PostTick(0, [&] {
-    gate.Wait();
-    trace.Add("r");
-  }));
+  std::atomic<int> runs{0};
+  const int look = worker.AddMailbox([&] {
+    if (runs++ == 0) gate.Wait();
+    trace.Add("l");
+  });
+  worker.Raise(look);
   gate.WaitEntered();
-  EXPECT_FALSE(worker.PostTick(0, [&] { trace.Add("R"); }));
+  worker.Raise(look);
+  worker.Raise(look);
   gate.Open();
   ASSERT_TRUE(worker.WaitIdle(5s));
-  EXPECT_TRUE(worker.PostTick(0, [&] { trace.Add("r"); })) << "once it has run, the next is taken";
+  EXPECT_EQ(trace.Read(), "ll");
+  worker.Raise(look);
   ASSERT_TRUE(worker.WaitIdle(5s));
-  EXPECT_EQ(trace.Read(), "rr");
+  EXPECT_EQ(trace.Read(), "lll") << "once it has run, the next raise runs it again";
 }
 
-// A flush of the logs asked for while one runs is taken: the running one
-// may have missed the line that asked.
-TEST(SerialWorker, ACoalescedTaskIsDroppedOnlyWhileOneOfItsKindIsQueued) {
-  SerialWorker worker(4);
-  Gate gate;
-  Trace trace;
-  ASSERT_TRUE(worker.PostCoalesced(2, [&] {
-    gate.Wait();
-    trace.Add("f");
-  }));
-  gate.WaitEntered();
-  EXPECT_TRUE(worker.PostCoalesced(2, [&] { trace.Add("F"); })) << "one runs, none is queued";
-  EXPECT_FALSE(worker.PostCoalesced(2, [&] { trace.Add("X"); })) << "one is queued";
-  gate.Open();
-  ASSERT_TRUE(worker.WaitIdle(5s));
-  EXPECT_EQ(trace.Read(), "fF");
-}
-
-// The last owner may let go inside one of the worker's own tasks (a window
+// The last owner may let go inside one of the worker's own jobs (a window
 // gone while a supply held its last operation): the thread ends by itself.
-TEST(SerialWorker, ReleasedFromItsOwnTaskItEndsByItself) {
-  auto worker = std::make_shared<SerialWorker>(4);
+TEST(WorkThread, ReleasedFromItsOwnTaskItEndsByItself) {
+  auto worker = std::make_shared<WorkThread>(4);
   Gate gate;
   std::atomic<bool> released{false};
   ASSERT_TRUE(worker->Post([&gate, &released, held = worker]() mutable {
@@ -124,8 +115,8 @@ TEST(SerialWorker, ReleasedFromItsOwnTaskItEndsByItself) {
   EXPECT_TRUE(released);
 }
 
-TEST(SerialWorker, StopGoesAheadOfWhatIsQueuedAndTheEndNeverWaitsPastItsBound) {
-  auto worker = std::make_unique<SerialWorker>(8);
+TEST(WorkThread, StopGoesAheadOfWhatIsQueuedAndTheEndNeverWaitsPastItsBound) {
+  auto worker = std::make_unique<WorkThread>(8);
   auto gate = std::make_shared<Gate>();
   auto trace = std::make_shared<Trace>();
   ASSERT_TRUE(worker->Post([gate] { gate->Wait(); }));
@@ -133,24 +124,26 @@ TEST(SerialWorker, StopGoesAheadOfWhatIsQueuedAndTheEndNeverWaitsPastItsBound) {
   worker->Post([trace] { trace->Add("G"); });
   worker->Post([trace] { trace->Add("R"); });
   worker->PostAlone([trace] { trace->Add("C"); });
-  EXPECT_FALSE(worker->WaitIdle(100ms)) << "the running task holds it";
+  EXPECT_FALSE(worker->WaitIdle(100ms)) << "the running job holds it";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(worker->Stop(200ms)) << "left behind, still in its task";
+  EXPECT_FALSE(worker->Stop(200ms)) << "left behind, still in its job";
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   worker.reset();  // returns at once too
-  gate->Open();    // the task left behind ends on its own, with what it holds
+  gate->Open();    // the job left behind ends on its own, with what it holds
   EXPECT_EQ(trace->Read(), "") << "nothing queued runs after Stop";
 
-  SerialWorker answering(8);
+  WorkThread answering(8);
   Gate held;
   Trace order;
+  const int read = answering.AddMailbox([&] { order.Add("r"); });
   answering.Post([&] { held.Wait(); });
   held.WaitEntered();
   answering.Post([&] { order.Add("G"); });
+  answering.Raise(read);
   answering.PostAlone([&] { order.Add("C"); });
   held.Open();
   ASSERT_TRUE(answering.WaitIdle(5s));
-  EXPECT_EQ(order.Read(), "C") << "Stop alone, the Go it replaced dropped";
+  EXPECT_EQ(order.Read(), "C") << "Stop alone, the Go and the read it replaced dropped";
 }
 
 }  // namespace

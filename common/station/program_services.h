@@ -1,5 +1,5 @@
 #pragma once
-// What a program's window works with, made once at start and handed to it:
+// What a station works with, made once at start and handed to it:
 // the supplies (the HID platform and the device link over it) and the file
 // layer its settings reads and log appends go through. Held by shared
 // pointers: an operation left behind at exit (a supply or a share that never

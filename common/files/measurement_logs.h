@@ -1,0 +1,44 @@
+#pragma once
+// The two channels' measurement logs. Queue takes a reading on any thread
+// (the supplies' thread, so that an operation never waits on a file); Flush,
+// on the files' thread, turns what is queued into lines and puts them into
+// each channel's log, in order, through its WaitingLog.
+//
+// Nothing is lost while the files' thread is held (a share that stalls): the
+// readings wait here, up to a day of them per channel, and only past that
+// are the oldest given up, and counted with what the log reports next.
+#include <wx/string.h>
+
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "io_file.h"
+#include "reading.h"
+#include "waiting_log.h"
+
+namespace kolvane {
+
+class MeasurementLogs {
+ public:
+  static constexpr int kLogs = 2;
+
+  explicit MeasurementLogs(IOFile& file) : logs_{WaitingLog(file), WaitingLog(file)} {}
+
+  // Any thread: queues `reading` for channel `channel`'s log.
+  void Queue(int channel, const Reading& reading);
+  // Files' thread: appends what is queued, oldest first. Gives what the
+  // status bar is to say, in order (channel 1's news before channel 2's);
+  // empty when there is no news.
+  std::vector<wxString> Flush();
+
+ private:
+  std::mutex inbox_mutex_;
+  std::deque<Reading> inbox_[kLogs];
+  std::size_t given_up_in_inbox_[kLogs] = {};
+  std::mutex flush_mutex_;
+  WaitingLog logs_[kLogs];
+};
+
+}  // namespace kolvane

@@ -1,0 +1,308 @@
+#include "station.h"
+
+#include <wx/ffile.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "device_watch.h"
+#include "measurement_logs.h"
+#include "settings_files.h"
+#include "window_mail.h"
+#include "work_thread.h"
+
+namespace kolvane {
+namespace {
+
+// Where the system does not say when interfaces come and go: while a
+// channel is lost, the supplies present are looked through every this many
+// settings ticks (2 s); while none is lost, never.
+constexpr unsigned kSettingsTicksPerLook = 4;
+
+std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point until) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+}  // namespace
+
+// Everything the threads share. Held by every queued job too, so that a job
+// that outlives the station (a supply or a share that never answers, at
+// exit) never touches freed memory; the mailboxes hold it weakly, since
+// their threads are its own.
+struct Station::Inside : EngineReports {
+  Inside(ProgramServices given, StationWindow& window, WindowPoster post)
+      : services(std::move(given)),
+        mail(&window, std::move(post)),
+        engine(services.supplies->link, *this),
+        logs(*services.files),
+        supplies(kQueuedCommands),
+        files(kQueuedCommands) {}
+
+  // Supplies' thread: what the engine reports. A reading goes to every
+  // destination; the rest goes to the window.
+  void ReadingTaken(int channel, const Reading& reading) override {
+    logs.Queue(channel, reading);
+    readings_for_logs = true;
+    mail.Send([channel, reading](StationWindow& w) { w.ShowReading(channel, reading); });
+    for (const std::shared_ptr<ReadingListener>& listener : listeners) {
+      listener->TakeReading(channel, reading);
+    }
+  }
+  void ReadingsCleared() override {
+    mail.Send([](StationWindow& w) { w.ClearReadings(); });
+  }
+  void ShowStatus(const wxString& text) override {
+    mail.Send([text](StationWindow& w) { w.ShowStatus(text); });
+  }
+  void StartReadTimer(int period_ms) override {
+    mail.Send([period_ms](StationWindow& w) { w.StartReadTimer(period_ms); });
+  }
+  void StopReadTimer() override {
+    mail.Send([](StationWindow& w) { w.StopReadTimer(); });
+  }
+  void ShowSetPoint(int channel, const wxString& text) override {
+    mail.Send([channel, text](StationWindow& w) { w.ShowSetPoint(channel, text); });
+  }
+
+  // Supplies' thread, after every piece of work there: whether a channel is
+  // lost now, and the logs asked to take the readings of that work, once.
+  void AfterSuppliesWork() {
+    supply_lost = services.supplies->link.AnyLost();
+    if (readings_for_logs) {
+      readings_for_logs = false;
+      files.Raise(logs_box);
+    }
+  }
+
+  // Files' thread: the settings files; the newest reading goes to the
+  // supplies' thread when it differs from the last one handed over.
+  void ReadSettings() {
+    SettingsReading reading = ReadSettingsFiles(*services.files);
+    {
+      std::lock_guard<std::mutex> lock(settings_mutex);
+      if (!forget_settings && reading == settings_handed_over) return;
+      forget_settings = false;
+      settings_handed_over = reading;
+      newest_settings = std::move(reading);
+    }
+    supplies.Raise(settings_box);
+  }
+  // Supplies' thread: the newest settings reading, acted on.
+  void ApplySettings() {
+    std::optional<SettingsReading> reading;
+    {
+      std::lock_guard<std::mutex> lock(settings_mutex);
+      reading.swap(newest_settings);
+    }
+    if (reading) engine.ApplySettings(*reading);
+  }
+  // Any thread: the next settings reading is handed over, whatever it holds.
+  void ForgetSettings() {
+    std::lock_guard<std::mutex> lock(settings_mutex);
+    forget_settings = true;
+  }
+
+  // The device watch's thread (or the bus's caller): news of an interface.
+  void DeviceChanged(const DeviceChange& change) {
+    {
+      std::lock_guard<std::mutex> lock(devices_mutex);
+      if (change.kind == DeviceChange::Kind::kGone) {
+        gone_paths.push_back(change.path);
+      } else {
+        supply_arrived = true;
+      }
+    }
+    supplies.Raise(devices_box);
+  }
+  // Supplies' thread: what went is lost; when something came, the supplies
+  // present are looked through for the lost ones. One that comes while the
+  // look runs raises the mailbox again: the look runs again after it.
+  void ActOnDeviceChanges() {
+    std::vector<std::string> gone;
+    bool arrived = false;
+    {
+      std::lock_guard<std::mutex> lock(devices_mutex);
+      gone.swap(gone_paths);
+      arrived = std::exchange(supply_arrived, false);
+    }
+    for (const std::string& path : gone) engine.SupplyGone(path);
+    if (arrived) engine.LookForLostSupplies();
+  }
+
+  // Files' thread: what waits goes into the logs; the status bar says what
+  // there is to say of it.
+  void FlushLogs() {
+    for (wxString& news : logs.Flush()) ShowStatus(news);
+  }
+
+  ProgramServices services;
+  WindowMail mail;
+  ChannelEngine engine;  // supplies' thread only
+  MeasurementLogs logs;
+  std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
+  bool readings_for_logs = false;                           // supplies' thread only
+  std::atomic<bool> supply_lost{false};
+
+  std::mutex settings_mutex;
+  std::optional<SettingsReading> newest_settings;
+  SettingsReading settings_handed_over;
+  bool forget_settings = false;
+
+  std::mutex devices_mutex;
+  std::vector<std::string> gone_paths;
+  bool supply_arrived = false;
+
+  WorkThread supplies;
+  WorkThread files;
+  int devices_box = -1;
+  int settings_box = -1;
+  int read_box = -1;
+  int settings_read_box = -1;
+  int logs_box = -1;
+};
+
+namespace {
+
+// A job for the supplies' thread that holds `inside` (a command).
+template <typename Inside>
+WorkThread::Job SuppliesJob(std::shared_ptr<Inside> inside, std::function<void(Inside&)> step) {
+  return [inside = std::move(inside), step = std::move(step)] {
+    step(*inside);
+    inside->AfterSuppliesWork();
+  };
+}
+
+// A mailbox's job that holds `inside` weakly: the mailbox is `inside`'s own.
+template <typename Inside>
+WorkThread::Job MailboxJob(const std::shared_ptr<Inside>& inside, void (*step)(Inside&)) {
+  return [weak = std::weak_ptr<Inside>(inside), step] {
+    if (std::shared_ptr<Inside> held = weak.lock()) step(*held);
+  };
+}
+
+}  // namespace
+
+Station::Station(ProgramServices services, StationWindow& window, WindowPoster post)
+    : inside_(std::make_shared<Inside>(std::move(services), window, std::move(post))) {
+  Inside& in = *inside_;
+  in.devices_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.ActOnDeviceChanges();
+    i.AfterSuppliesWork();
+  }));
+  in.settings_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.ApplySettings();
+    i.AfterSuppliesWork();
+  }));
+  in.read_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.engine.UsbRead();
+    i.AfterSuppliesWork();
+  }));
+  in.settings_read_box =
+      in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.ReadSettings(); }));
+  in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
+  watch_ = in.services.supplies->platform->WatchDevices(
+      [weak = std::weak_ptr<Inside>(inside_)](const DeviceChange& change) {
+        if (std::shared_ptr<Inside> held = weak.lock()) held->DeviceChanged(change);
+      });
+}
+
+Station::~Station() { Shutdown(); }
+
+bool Station::Command(std::function<void(Inside&)> step) {
+  return inside_->supplies.Post(SuppliesJob<Inside>(inside_, std::move(step)));
+}
+
+void Station::Go() { Command([](Inside& i) { i.engine.UsbGo(); }); }
+
+void Station::Stop() { Command([](Inside& i) { i.engine.UsbStop(); }); }
+
+void Station::Read() { Command([](Inside& i) { i.engine.UsbRead(); }); }
+
+void Station::SetFromSettings() { Command([](Inside& i) { i.engine.UsbSetFromSettings(); }); }
+
+void Station::SetFromPanel(const PanelSetPoints& clicked) {
+  Command([clicked](Inside& i) { i.engine.UsbSetFromPanel(clicked); });
+}
+
+void Station::FindDevices() {
+  Command([](Inside& i) {
+    i.services.supplies->link.UsbFindDevices();
+    i.engine.ResetLastCommandLetters();
+    i.ForgetSettings();  // a standing letter acts again
+  });
+}
+
+void Station::OnPlatform(std::function<void(HidPlatform&)> step) {
+  Command([step = std::move(step)](Inside& i) { step(*i.services.supplies->platform); });
+}
+
+void Station::ReadTick() { inside_->supplies.Raise(inside_->read_box); }
+
+void Station::SettingsTick() {
+  Inside& in = *inside_;
+  in.files.Raise(in.settings_read_box);
+  if (!watch_ && in.supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
+    in.DeviceChanged({DeviceChange::Kind::kArrived, std::string()});
+  }
+}
+
+void Station::Save(const wxString& path, std::string bytes) {
+  inside_->files.Post([inside = inside_, path, bytes = std::move(bytes)] {
+    bool saved = false;
+    {
+      wxLogNull quiet;  // the status bar says it; no box from this thread
+      wxFFile file(path, "wb");
+      saved = file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
+    }
+    inside->ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
+  });
+}
+
+void Station::AddReadingListener(std::shared_ptr<ReadingListener> listener) {
+  inside_->listeners.push_back(std::move(listener));
+}
+
+void Station::Shutdown() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  watch_.reset();  // nothing more comes from the system
+  const auto until = std::chrono::steady_clock::now() + kShutdownBound;
+  WorkThread& supplies = inside_->supplies;
+  WorkThread& files = inside_->files;
+  supplies.PostAlone([inside = inside_] {
+    inside->engine.UsbStop();
+    inside->services.supplies->link.UsbCloseDevices();
+  });
+  const bool stopped = supplies.WaitIdle(TimeLeft(until));
+  supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  files.PostAlone([inside = inside_] { inside->FlushLogs(); });
+  const bool flushed = files.WaitIdle(TimeLeft(until));
+  files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  inside_->mail.Detach();
+}
+
+bool Station::WaitIdle(std::chrono::steady_clock::time_point until) {
+  // The supplies hand readings to the files' thread and the files hand
+  // settings to the supplies' thread: both idle at once, or again.
+  for (;;) {
+    if (!inside_->supplies.WaitIdle(TimeLeft(until)) || !inside_->files.WaitIdle(TimeLeft(until))) {
+      return false;
+    }
+    if (inside_->supplies.WaitIdle(std::chrono::milliseconds(0)) &&
+        inside_->files.WaitIdle(std::chrono::milliseconds(0))) {
+      return true;
+    }
+  }
+}
+
+ChannelEngine& Station::engine() { return inside_->engine; }
+
+}  // namespace kolvane
