@@ -24,7 +24,7 @@ const long KolvaneExcelFrame::ID_TIMER_READ = wxNewId();
 
 // Exit and Help are also connected at run time; that binding is found first
 // and does not pass the event on, so each runs once.
-wxBEGIN_EVENT_TABLE(KolvaneExcelFrame, SupplyFrame)
+wxBEGIN_EVENT_TABLE(KolvaneExcelFrame, StationFrame)
   EVT_MENU(ID_MENU_FIND_DEVICES, KolvaneExcelFrame::OnFindUsbDevices)
   EVT_MENU(ID_MENU_OPEN_OUTPUT, KolvaneExcelFrame::OnOpenOutputFile)
   EVT_MENU(ID_MENU_EXIT, KolvaneExcelFrame::OnQuit)
@@ -66,7 +66,7 @@ wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxTextCt
 }  // namespace
 
 KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramServices services)
-    : SupplyFrame(std::move(services)) {
+    : StationFrame(std::move(services)) {
   Create(parent, id, _("TORAN5200"), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "id");
   wxGridSizer* frame_sizer = new wxGridSizer(0, 1, 0, 0);
   panel_ = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,

@@ -3,18 +3,18 @@
 // voltage, one column of two boxes; File and Help menus; a one-field status
 // bar. It has no commanding controls: the settings files command it, and Find
 // USB Devices also starts the supplies. Timers, shared handlers and shutdown
-// come from SupplyFrame.
+// come from StationFrame.
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "supply_frame.h"
+#include "station_frame.h"
 
 namespace kolvane {
 
-class KolvaneExcelFrame : public SupplyFrame {
+class KolvaneExcelFrame : public StationFrame {
  public:
   // `services`: the supplies and the files it works with.
   KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramServices services);
@@ -46,7 +46,7 @@ class KolvaneExcelFrame : public SupplyFrame {
   wxFileDialog* CreateOutputDialog() override;
 
   // The controls, by what they hold; the two timers and the output-file
-  // dialog are SupplyFrame's. The window identifiers and names stay those of
+  // dialog are StationFrame's. The window identifiers and names stay those of
   // the original layout (ID_TEXTCTRL1 is HV 1's current, and so on).
   wxPanel* panel_;
   wxTextCtrl* current_hv1_;         // ID_TEXTCTRL1

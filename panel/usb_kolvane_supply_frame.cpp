@@ -37,7 +37,7 @@ const long USBKolvaneSupplyFrame::ID_STATUSBAR1 = wxNewId();
 const long USBKolvaneSupplyFrame::ID_TIMER_SETTINGS = wxNewId();
 const long USBKolvaneSupplyFrame::ID_TIMER_READ = wxNewId();
 
-wxBEGIN_EVENT_TABLE(USBKolvaneSupplyFrame, SupplyFrame)
+wxBEGIN_EVENT_TABLE(USBKolvaneSupplyFrame, StationFrame)
   EVT_MENU(ID_MENU_FIND_DEVICES, USBKolvaneSupplyFrame::OnFindUsbDevices)
   EVT_MENU(ID_MENU_OPEN_OUTPUT, USBKolvaneSupplyFrame::OnOpenOutputFile)
 wxEND_EVENT_TABLE()
@@ -58,7 +58,7 @@ wxFont ArialFont() {
 }  // namespace
 
 USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, ProgramServices services)
-    : SupplyFrame(std::move(services)) {
+    : StationFrame(std::move(services)) {
   // The window is always created with wxID_ANY.
   Create(parent, wxID_ANY, _("TORAN5200"), wxDefaultPosition, wxDefaultSize,
          wxDEFAULT_FRAME_STYLE, "wxID_ANY");

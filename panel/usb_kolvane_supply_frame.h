@@ -2,7 +2,7 @@
 // The control panel's main window: per channel a set-point entry with a
 // "Positive"/"Negative" choice and the measured current and voltage; the
 // "Set HV", "USB Go" and "USB Stop" buttons; File and Help menus; a one-field
-// status bar. Timers, shared handlers and shutdown come from SupplyFrame.
+// status bar. Timers, shared handlers and shutdown come from StationFrame.
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -11,11 +11,11 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
-#include "supply_frame.h"
+#include "station_frame.h"
 
 namespace kolvane {
 
-class USBKolvaneSupplyFrame : public SupplyFrame {
+class USBKolvaneSupplyFrame : public StationFrame {
  public:
   // `services`: the supplies and the files it works with.
   USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID id, ProgramServices services);
@@ -67,7 +67,7 @@ class USBKolvaneSupplyFrame : public SupplyFrame {
   void ShowSetPoint(int channel, const wxString& text) override;
 
   // The controls, by what they hold; the two timers and the output-file
-  // dialog are SupplyFrame's. The window identifiers and names stay those of
+  // dialog are StationFrame's. The window identifiers and names stay those of
   // the original layout (ID_TEXTCTRL1 is HV 1's set-point entry, and so on).
   wxPanel* panel_;
   wxTextCtrl* set_point_hv1_;         // ID_TEXTCTRL1

@@ -7,7 +7,7 @@
 #include <wx/sizer.h>
 
 #include "reading_text.h"
-#include "own_look.h"
+#include "fixed_theme_look.h"
 #include "png_image.h"
 #include "readings_csv.h"
 #include "screen_reader.h"
@@ -28,7 +28,7 @@ wxString LatestOf(const ReadingHistory& history, int channel) {
 
 ChartFrame::ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save)
     : wxFrame(parent, wxID_ANY, title), history_(history), save_(std::move(save)) {
-  KeepOwnLook(this);
+  FixThemeLook(this);
   auto* panel = new wxPanel(this);
   auto* controls = new wxBoxSizer(wxHORIZONTAL);
   controls->Add(new wxStaticText(panel, wxID_ANY, "Span:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);

@@ -86,8 +86,8 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
   dc.SetTextForeground(*wxBLACK);
   const TimeWindow window = SpanWindow(history_, span_, now);
   const double span_seconds = std::max(1.0, Seconds(window.to - window.from));
-  const int line_height = stamps_.LineHeight(dc);
-  const int left = stamps_.Extent(dc, "00000").x + 14;
+  const int line_height = labels_.LineHeight(dc);
+  const int left = labels_.Extent(dc, "00000").x + 14;
   const int right = 16;
   // A plot's title stands above it, clear of its top value label, which is
   // centred on the top line; the legend shares the upper title's row.
@@ -102,8 +102,8 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
   int legend_x = size.x - right;
   for (int channel = 1; channel >= 0; --channel) {
     const wxString name = wxString::Format("HV %d", channel + 1);
-    legend_x -= stamps_.Extent(dc, name).x;
-    stamps_.Draw(dc, name, legend_x, 4);
+    legend_x -= labels_.Extent(dc, name).x;
+    labels_.Draw(dc, name, legend_x, 4);
     dc.SetPen(wxPen(ChannelColour(channel), 3));
     dc.DrawLine(legend_x - 26, 4 + line_height / 2, legend_x - 6, 4 + line_height / 2);
     legend_x -= 40;
@@ -125,14 +125,14 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
     const double top_value = scale.top;
     const auto y_of = [&](double v) { return plot_top + plot_height - static_cast<int>(v / top_value * plot_height); };
 
-    stamps_.Draw(dc, quantity.title, 4, plot_top - title_drop);
+    labels_.Draw(dc, quantity.title, 4, plot_top - title_drop);
     GridLines grid;
     for (double v = 0; v <= top_value + step / 2; v += step) {
       const int y = y_of(v);
       grid.Add(wxPoint(left, y), wxPoint(left + width, y));
       const wxString label = q == 0 && step < 1 ? wxString::FromCDouble(v, step < 0.01 ? 3 : step < 0.1 ? 2 : 1)
                                                 : wxString::Format("%.0f", v);
-      stamps_.Draw(dc, label, left - 6 - stamps_.Extent(dc, label).x, y - line_height / 2);
+      labels_.Draw(dc, label, left - 6 - labels_.Extent(dc, label).x, y - line_height / 2);
     }
     // Time lines at round times of day.
     const long time_step = TimeStep(span_seconds, std::max(2, width / 110));
@@ -143,8 +143,8 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
       if (q == 1) {
         const wxString label = wxDateTime(t).Format(time_step < 60 ? "%H:%M:%S" : "%H:%M");
         // Centred under its line, but never past the window's right edge.
-        const int label_width = stamps_.Extent(dc, label).x;
-        stamps_.Draw(dc, label, std::min(x - label_width / 2, size.x - label_width - 2), plot_top + plot_height + 4);
+        const int label_width = labels_.Extent(dc, label).x;
+        labels_.Draw(dc, label, std::min(x - label_width / 2, size.x - label_width - 2), plot_top + plot_height + 4);
       }
     }
     grid.Draw(dc);

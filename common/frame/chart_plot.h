@@ -8,7 +8,7 @@
 #include <wx/window.h>
 
 #include "reading_history.h"
-#include "text_stamps.h"
+#include "label_bitmaps.h"
 
 namespace kolvane {
 
@@ -30,7 +30,7 @@ class ChartPlot : public wxWindow {
   const ReadingHistory& history_;
   ChartSpan span_ = ChartSpan::kTenMinutes;
   int paints_ = 0;
-  mutable TextStamps stamps_;  // the same labels at every paint
+  mutable LabelBitmaps labels_;  // the same labels at every paint
 };
 
 // The colour of channel `channel`'s line (0 is "HV 1").

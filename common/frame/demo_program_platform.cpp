@@ -2,7 +2,7 @@
 
 #include "program_platform.h"
 #include "simulated_hid_platform.h"
-#include "supply_frame.h"
+#include "station_frame.h"
 
 namespace kolvane {
 
@@ -14,7 +14,7 @@ std::unique_ptr<HidPlatform> MakeProgramPlatform() { return MakeTwoSupplyBus(); 
 // unchecking one pulls its simulated supply's plug, as a user would pull a
 // cable, and checking it plugs the supply in again. The bus is changed on
 // the supplies' thread, in order with the operations.
-void AddPlatformMenu(SupplyFrame& frame) {
+void AddPlatformMenu(StationFrame& frame) {
   wxMenuBar* bar = frame.GetMenuBar();
   if (!bar) return;
   auto* demo = new wxMenu();

@@ -9,11 +9,11 @@ namespace kolvane {
 
 std::unique_ptr<HidPlatform> MakeProgramPlatform();
 
-class SupplyFrame;
+class StationFrame;
 // What the platform adds to the main window: for a demo, a Demo menu that
 // unplugs its simulated supplies and plugs them in again; nothing for a
 // program on real supplies.
-void AddPlatformMenu(SupplyFrame& frame);
+void AddPlatformMenu(StationFrame& frame);
 
 // Ends the main window's title: empty for a program on real supplies,
 // " (simulated)" for a demo, so nobody takes a simulated reading for a real one.

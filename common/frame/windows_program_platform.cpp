@@ -7,6 +7,6 @@ const char kWindowTitleSuffix[] = "";
 
 std::unique_ptr<HidPlatform> MakeProgramPlatform() { return std::make_unique<WindowsHidPlatform>(); }
 
-void AddPlatformMenu(SupplyFrame&) {}
+void AddPlatformMenu(StationFrame&) {}
 
 }  // namespace kolvane

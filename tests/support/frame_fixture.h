@@ -16,7 +16,7 @@
 #include "gui_helpers.h"
 #include "program_services.h"
 #include "simulated_hid_platform.h"
-#include "supply_frame.h"
+#include "station_frame.h"
 #include "temp_folder.h"
 
 namespace kolvane::testing {

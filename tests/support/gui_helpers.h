@@ -14,13 +14,13 @@
 #include <chrono>
 #include <thread>
 
-#include "supply_frame.h"
+#include "station_frame.h"
 
 namespace kolvane::testing {
 
 // Settles `handler` when it is a program's frame (one still open).
 inline void Settle(wxEvtHandler* handler) {
-  if (auto* frame = dynamic_cast<SupplyFrame*>(handler)) {
+  if (auto* frame = dynamic_cast<StationFrame*>(handler)) {
     EXPECT_TRUE(frame->SettleForTesting());
   }
 }

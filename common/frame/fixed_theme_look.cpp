@@ -1,8 +1,8 @@
-#include "own_look.h"
+#include "fixed_theme_look.h"
 
 namespace kolvane {
 
-void KeepOwnLook(wxWindow* window) {
+void FixThemeLook(wxWindow* window) {
   window->SetOwnFont(window->GetFont());
   window->SetOwnForegroundColour(window->GetForegroundColour());
   window->SetOwnBackgroundColour(window->GetBackgroundColour());

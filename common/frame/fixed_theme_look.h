@@ -8,6 +8,6 @@
 
 namespace kolvane {
 
-void KeepOwnLook(wxWindow* window);
+void FixThemeLook(wxWindow* window);
 
 }  // namespace kolvane

@@ -1,4 +1,4 @@
-#include "supply_frame.h"
+#include "station_frame.h"
 
 #include <wx/app.h>
 #include <wx/log.h>
@@ -11,13 +11,13 @@
 
 namespace kolvane {
 
-SupplyFrame::SupplyFrame(ProgramServices services)
+StationFrame::StationFrame(ProgramServices services)
     : station_(std::move(services), *this,
                [this](std::function<void()> call) { CallAfter(std::move(call)); }) {}
 
-SupplyFrame::~SupplyFrame() { RunShutdownSequence(); }
+StationFrame::~StationFrame() { RunShutdownSequence(); }
 
-bool SupplyFrame::SettleForTesting(std::chrono::milliseconds bound) {
+bool StationFrame::SettleForTesting(std::chrono::milliseconds bound) {
   const auto until = std::chrono::steady_clock::now() + bound;
   for (;;) {
     if (!station_.WaitIdle(until)) return false;
@@ -29,7 +29,7 @@ bool SupplyFrame::SettleForTesting(std::chrono::milliseconds bound) {
   }
 }
 
-void SupplyFrame::InstallStatusBar(long id, const wxString& name) {
+void StationFrame::InstallStatusBar(long id, const wxString& name) {
   wxStatusBar* bar = new AccessibleStatusBar(this, id, 0, name);
   const int field_widths[1] = {-1};
   const int field_styles[1] = {wxSB_NORMAL};
@@ -38,7 +38,7 @@ void SupplyFrame::InstallStatusBar(long id, const wxString& name) {
   SetStatusBar(bar);
 }
 
-void SupplyFrame::MakeRoomForStatusText() {
+void StationFrame::MakeRoomForStatusText() {
   wxStatusBar* bar = GetStatusBar();
   if (!bar) return;
   // The one field spans the bar; its text starts a border in from the left
@@ -51,16 +51,16 @@ void SupplyFrame::MakeRoomForStatusText() {
   SetClientSize(needed, client.y);
 }
 
-void SupplyFrame::InstallViewMenu() {
+void StationFrame::InstallViewMenu() {
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
   auto* view = new wxMenu();
   view->Append(kChartMenuId, _("Chart\tCtrl+T"), _("Show the readings as a chart"));
   bar->Insert(bar->GetMenuCount() - 1, view, _("&View"));
-  Bind(wxEVT_MENU, &SupplyFrame::OnShowChart, this, kChartMenuId);
+  Bind(wxEVT_MENU, &StationFrame::OnShowChart, this, kChartMenuId);
 }
 
-void SupplyFrame::OnShowChart(wxCommandEvent&) {
+void StationFrame::OnShowChart(wxCommandEvent&) {
   if (!chart_) {
     chart_ = new ChartFrame(this, _("Chart"), history_,
                             [this](const wxString& path, std::string bytes) {
@@ -75,14 +75,14 @@ void SupplyFrame::OnShowChart(wxCommandEvent&) {
   chart_->Raise();
 }
 
-void SupplyFrame::StartTimers(long settings_timer_id, long read_timer_id) {
+void StationFrame::StartTimers(long settings_timer_id, long read_timer_id) {
   settings_timer_.SetOwner(this, settings_timer_id);
   settings_timer_.Start(kSettingsTimerPeriodMs, wxTIMER_CONTINUOUS);
   read_timer_.SetOwner(this, read_timer_id);
   read_timer_.Start(kReadTimerPeriodMs, wxTIMER_CONTINUOUS);
 }
 
-void SupplyFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
+void StationFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
                               wxTextCtrl* current_2, wxTextCtrl* voltage_2) {
   current_display_[0] = current_1;
   voltage_display_[0] = voltage_1;
@@ -105,31 +105,31 @@ void ShowText(wxTextCtrl* display, const wxString& text) {
 
 }  // namespace
 
-void SupplyFrame::ShowReading(int channel, const Reading& reading) {
+void StationFrame::ShowReading(int channel, const Reading& reading) {
   ShowText(current_display_[channel], CurrentText(reading));
   ShowText(voltage_display_[channel], VoltageText(reading));
   history_.Add(channel, reading);
   if (chart_) chart_->ReadingsChanged();
 }
 
-void SupplyFrame::ClearReadings() {
+void StationFrame::ClearReadings() {
   for (int i = 0; i < 2; ++i) {
     ShowText(current_display_[i], kNoCurrentText);
     ShowText(voltage_display_[i], kNoVoltageText);
   }
 }
 
-void SupplyFrame::ShowStatus(const wxString& text) {
+void StationFrame::ShowStatus(const wxString& text) {
   if (GetStatusBar()) SetStatusText(text, 0);
 }
 
-void SupplyFrame::StartReadTimer(int period_ms) {
+void StationFrame::StartReadTimer(int period_ms) {
   if (!shut_down_) read_timer_.Start(period_ms, wxTIMER_CONTINUOUS);
 }
 
-void SupplyFrame::StopReadTimer() { read_timer_.Stop(); }
+void StationFrame::StopReadTimer() { read_timer_.Stop(); }
 
-void SupplyFrame::RunShutdownSequence() {
+void StationFrame::RunShutdownSequence() {
   if (shut_down_) return;
   shut_down_ = true;
   settings_timer_.Stop();
@@ -137,14 +137,14 @@ void SupplyFrame::RunShutdownSequence() {
   station_.Shutdown();
 }
 
-void SupplyFrame::OnQuit(wxCommandEvent&) {
+void StationFrame::OnQuit(wxCommandEvent&) {
   RunShutdownSequence();
   Close();
 }
 
-void SupplyFrame::OnHelp(wxCommandEvent&) { start_program_({kHelpViewerProgram, HelpFilePath()}); }
+void StationFrame::OnHelp(wxCommandEvent&) { start_program_({kHelpViewerProgram, HelpFilePath()}); }
 
-void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
+void StationFrame::OnOpenOutputFile(wxCommandEvent&) {
   if (!output_dialog_) {
     output_dialog_ = CreateOutputDialog();
     output_dialog_->SetName("wxFileDialog");  // GTK's dialog does not take the name it is given
@@ -153,8 +153,8 @@ void SupplyFrame::OnOpenOutputFile(wxCommandEvent&) {
   start_program_({kTextEditorProgram, output_dialog_->GetPath()});
 }
 
-void SupplyFrame::OnReadTimer(wxTimerEvent&) { station_.ReadTick(); }
+void StationFrame::OnReadTimer(wxTimerEvent&) { station_.ReadTick(); }
 
-void SupplyFrame::OnSettingsTimer(wxTimerEvent&) { station_.SettingsTick(); }
+void StationFrame::OnSettingsTimer(wxTimerEvent&) { station_.SettingsTick(); }
 
 }  // namespace kolvane

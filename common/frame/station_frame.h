@@ -27,13 +27,13 @@
 
 namespace kolvane {
 
-class SupplyFrame : public wxFrame, public StationWindow {
+class StationFrame : public wxFrame, public StationWindow {
  public:
   // View > Chart.
   static constexpr int kChartMenuId = wxID_HIGHEST + 700;
 
   // Runs the shutdown sequence, however the window was closed.
-  ~SupplyFrame() override;
+  ~StationFrame() override;
 
   // The operations, asked of the station.
   void UsbGo() { station_.Go(); }
@@ -68,7 +68,7 @@ class SupplyFrame : public wxFrame, public StationWindow {
   void OnShowChart(wxCommandEvent& event);
 
  protected:
-  explicit SupplyFrame(ProgramServices services);
+  explicit StationFrame(ProgramServices services);
 
   // Discovery again; both last command letters back to 'C'. The go flag and
   // the read timer stay as they are.

@@ -1,4 +1,4 @@
-#include "text_stamps.h"
+#include "label_bitmaps.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
@@ -8,7 +8,7 @@ namespace kolvane {
 // Black text on nothing: drawn black on white, then each pixel's darkness
 // made its opacity, so that the text's smoothed edges lie on whatever is
 // under it as drawn text would.
-wxBitmap TextStamps::Render(const wxString& text, const wxSize& extent) const {
+wxBitmap LabelBitmaps::Render(const wxString& text, const wxSize& extent) const {
   wxBitmap drawn;
   drawn.CreateWithDIPSize(extent, scale_, 24);
   {
@@ -31,32 +31,32 @@ wxBitmap TextStamps::Render(const wxString& text, const wxSize& extent) const {
   return wxBitmap(image, 32, scale_);
 }
 
-TextStamps::Stamp& TextStamps::Find(wxDC& dc, const wxString& text) {
+LabelBitmaps::Label& LabelBitmaps::Find(wxDC& dc, const wxString& text) {
   const double scale = dc.GetContentScaleFactor();
-  if (!font_.IsSameAs(dc.GetFont()) || scale != scale_ || stamps_.size() >= kKept) {
-    stamps_.clear();
+  if (!font_.IsSameAs(dc.GetFont()) || scale != scale_ || labels_.size() >= kKept) {
+    labels_.clear();
     font_ = dc.GetFont();
     scale_ = scale;
     line_height_ = 0;
   }
-  auto found = stamps_.find(text);
-  if (found == stamps_.end()) found = stamps_.emplace(text, Stamp{dc.GetTextExtent(text), wxBitmap()}).first;
+  auto found = labels_.find(text);
+  if (found == labels_.end()) found = labels_.emplace(text, Label{dc.GetTextExtent(text), wxBitmap()}).first;
   return found->second;
 }
 
-wxSize TextStamps::Extent(wxDC& dc, const wxString& text) { return Find(dc, text).extent; }
+wxSize LabelBitmaps::Extent(wxDC& dc, const wxString& text) { return Find(dc, text).extent; }
 
-int TextStamps::LineHeight(wxDC& dc) {
-  Find(dc, wxString());  // drops the stamps of another font
+int LabelBitmaps::LineHeight(wxDC& dc) {
+  Find(dc, wxString());  // drops the labels of another font
   if (line_height_ == 0) line_height_ = dc.GetCharHeight();
   return line_height_;
 }
 
-void TextStamps::Draw(wxDC& dc, const wxString& text, int x, int y) {
-  Stamp& stamp = Find(dc, text);
-  if (stamp.extent.x <= 0 || stamp.extent.y <= 0) return;
-  if (!stamp.bitmap.IsOk()) stamp.bitmap = Render(text, stamp.extent);
-  dc.DrawBitmap(stamp.bitmap, x, y, true);
+void LabelBitmaps::Draw(wxDC& dc, const wxString& text, int x, int y) {
+  Label& label = Find(dc, text);
+  if (label.extent.x <= 0 || label.extent.y <= 0) return;
+  if (!label.bitmap.IsOk()) label.bitmap = Render(text, label.extent);
+  dc.DrawBitmap(label.bitmap, x, y, true);
 }
 
 }  // namespace kolvane

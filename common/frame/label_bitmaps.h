@@ -13,31 +13,31 @@
 
 namespace kolvane {
 
-class TextStamps {
+class LabelBitmaps {
  public:
   // More kept than this and all are dropped: the time labels of a run of
   // days would otherwise grow without end.
   static constexpr std::size_t kKept = 512;
 
   // `dc` lays the text out when it is new; its font must be `font`, the
-  // one the stamps are made in (a new font drops them all).
+  // one the labels are made in (a new font drops them all).
   wxSize Extent(wxDC& dc, const wxString& text);
   void Draw(wxDC& dc, const wxString& text, int x, int y);
   // The height of a line of text in `dc`'s font.
   int LineHeight(wxDC& dc);
 
  private:
-  struct Stamp {
+  struct Label {
     wxSize extent;
     wxBitmap bitmap;  // made at its first Draw
   };
-  Stamp& Find(wxDC& dc, const wxString& text);
+  Label& Find(wxDC& dc, const wxString& text);
   wxBitmap Render(const wxString& text, const wxSize& extent) const;
 
   wxFont font_;
   double scale_ = 0;
   int line_height_ = 0;
-  std::map<wxString, Stamp> stamps_;
+  std::map<wxString, Label> labels_;
 };
 
 }  // namespace kolvane
