@@ -47,34 +47,43 @@ struct Station::Inside : EngineReports {
         files(kQueuedCommands) {}
 
   // Supplies' thread: what the engine reports. A reading goes to every
-  // destination; the rest goes to the window.
+  // destination; the rest goes to the window. What one piece of work shows
+  // goes to the window in one call, after it (one wake-up of the window).
   void ReadingTaken(int channel, const Reading& reading) override {
     logs.Queue(channel, reading);
     readings_for_logs = true;
-    mail.Send([channel, reading](StationWindow& w) { w.ShowReading(channel, reading); });
+    ToWindow([channel, reading](StationWindow& w) { w.ShowReading(channel, reading); });
     for (const std::shared_ptr<ReadingListener>& listener : listeners) {
       listener->TakeReading(channel, reading);
     }
   }
   void ReadingsCleared() override {
-    mail.Send([](StationWindow& w) { w.ClearReadings(); });
+    ToWindow([](StationWindow& w) { w.ClearReadings(); });
   }
   void ShowStatus(const wxString& text) override {
-    mail.Send([text](StationWindow& w) { w.ShowStatus(text); });
+    ToWindow([text](StationWindow& w) { w.ShowStatus(text); });
   }
   void StartReadTimer(int period_ms) override {
-    mail.Send([period_ms](StationWindow& w) { w.StartReadTimer(period_ms); });
+    ToWindow([period_ms](StationWindow& w) { w.StartReadTimer(period_ms); });
   }
   void StopReadTimer() override {
-    mail.Send([](StationWindow& w) { w.StopReadTimer(); });
+    ToWindow([](StationWindow& w) { w.StopReadTimer(); });
   }
   void ShowSetPoint(int channel, const wxString& text) override {
-    mail.Send([channel, text](StationWindow& w) { w.ShowSetPoint(channel, text); });
+    ToWindow([channel, text](StationWindow& w) { w.ShowSetPoint(channel, text); });
   }
+  void ToWindow(std::function<void(StationWindow&)> call) { for_window.push_back(std::move(call)); }
 
-  // Supplies' thread, after every piece of work there: whether a channel is
-  // lost now, and the logs asked to take the readings of that work, once.
+  // Supplies' thread, after every piece of work there: what it showed goes
+  // to the window; whether a channel is lost now; the logs asked, once, to
+  // take the readings.
   void AfterSuppliesWork() {
+    if (!for_window.empty()) {
+      mail.Send([calls = std::move(for_window)](StationWindow& w) {
+        for (const auto& call : calls) call(w);
+      });
+      for_window.clear();
+    }
     supply_lost = services.supplies->link.AnyLost();
     if (readings_for_logs) {
       readings_for_logs = false;
@@ -140,7 +149,11 @@ struct Station::Inside : EngineReports {
   // Files' thread: what waits goes into the logs; the status bar says what
   // there is to say of it.
   void FlushLogs() {
-    for (wxString& news : logs.Flush()) ShowStatus(news);
+    for (wxString& news : logs.Flush()) ShowStatusFromFiles(news);
+  }
+  // Files' thread: a text for the status bar.
+  void ShowStatusFromFiles(const wxString& text) {
+    mail.Send([text](StationWindow& w) { w.ShowStatus(text); });
   }
 
   ProgramServices services;
@@ -149,6 +162,7 @@ struct Station::Inside : EngineReports {
   MeasurementLogs logs;
   std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
   bool readings_for_logs = false;                           // supplies' thread only
+  std::vector<std::function<void(StationWindow&)>> for_window;  // supplies' thread only
   std::atomic<bool> supply_lost{false};
 
   std::mutex settings_mutex;
@@ -262,7 +276,7 @@ void Station::Save(const wxString& path, std::string bytes) {
       wxFFile file(path, "wb");
       saved = file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
     }
-    inside->ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
+    inside->ShowStatusFromFiles(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
   });
 }
 
@@ -280,6 +294,7 @@ void Station::Shutdown() {
   supplies.PostAlone([inside = inside_] {
     inside->engine.UsbStop();
     inside->services.supplies->link.UsbCloseDevices();
+    inside->AfterSuppliesWork();
   });
   const bool stopped = supplies.WaitIdle(TimeLeft(until));
   supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
