@@ -13,7 +13,7 @@
 #include "device_link.h"
 #include "io_file.h"
 #include "measurement_logs.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 
 namespace kolvane::bench {
 
@@ -39,8 +39,8 @@ class BenchRig {
       std::fclose(f);
     }
     SetDataFolderForTesting(wxString::FromUTF8(folder_));
-    bus_.AddSupply(0, 1000);
-    bus_.AddSupply(1, 2000);
+    AddSupply(bus_, 0, 1000);
+    AddSupply(bus_, 1, 2000);
     link_.UsbFindDevices();
     engine_.ResetLastCommandLetters();
   }
@@ -54,7 +54,7 @@ class BenchRig {
     if (std::system(command.c_str()) != 0) std::perror(command.c_str());
   }
   std::string folder_;
-  SimulatedHidPlatform bus_;
+  SimulatedHidBus bus_;
   DeviceLink link_{bus_};
   DiscardingWindow window_;
   IOFile files_;

@@ -49,7 +49,7 @@ SupplyFrame::SupplyFrame(ProgramServices services)
 }
 
 void SupplyFrame::WatchSupplies() {
-  device_watch_ = core_->services.supplies->platform->WatchDevices(
+  device_watch_ = core_->services.supplies->bus->Watch(
       [weak = std::weak_ptr<Core>(core_)](const DeviceChange& change) {
         std::shared_ptr<Core> core = weak.lock();
         if (!core) return;
@@ -72,9 +72,9 @@ SerialWorker::Task SupplyFrame::SuppliesTask(std::shared_ptr<Core> core, std::fu
   };
 }
 
-void SupplyFrame::QueueOnPlatform(std::function<void(HidPlatform&)> step) {
+void SupplyFrame::QueueOnBus(std::function<void(HidBus&)> step) {
   core_->supplies_thread->Post(
-      SuppliesTask(core_, [step = std::move(step)](Core& core) { step(*core.services.supplies->platform); }));
+      SuppliesTask(core_, [step = std::move(step)](Core& core) { step(*core.services.supplies->bus); }));
 }
 
 bool SupplyFrame::Queue(std::function<void(ChannelEngine&)> operation) {

@@ -56,9 +56,9 @@ class SupplyFrame : public wxFrame, public WindowSide {
   void UsbStop() { Queue([](ChannelEngine& e) { e.UsbStop(); }); }
   void UsbRead() { Queue([](ChannelEngine& e) { e.UsbRead(); }); }
   void UsbSetFromSettings() { Queue([](ChannelEngine& e) { e.UsbSetFromSettings(); }); }
-  // Runs `step` with the HID platform on the supplies' thread, as an
+  // Runs `step` with the HID bus on the supplies' thread, as an
   // operation (the demo plugs its simulated supplies in and out this way).
-  void QueueOnPlatform(std::function<void(HidPlatform&)> step);
+  void QueueOnBus(std::function<void(HidBus&)> step);
 
   // The engine's state, for tests: read it only once the frame is settled.
   ChannelEngine& engine() { return core_->engine; }
