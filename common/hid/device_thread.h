@@ -10,6 +10,7 @@
 // fails at once, sending nothing, and the thread is the one thing left
 // behind, inside that call. A call keeps what it uses (buffers, records)
 // alive through what it captures, never the caller's stack.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -90,5 +91,14 @@ class ThreadedDevice {
   void (*close_)(Io&);
   std::unique_ptr<DeviceThread> thread_;  // declared last: it goes first
 };
+
+// What a read on a ThreadedDevice gives its caller: the byte count it left in
+// `io->result`, its bytes copied to `report`; -1 when it did not end (null).
+template <typename Io>
+int TakeReport(const Io* io, HidReport& report) {
+  if (!io) return -1;
+  if (io->result > 0) std::copy(io->bytes.begin(), io->bytes.begin() + io->result, report.begin());
+  return io->result;
+}
 
 }  // namespace kolvane

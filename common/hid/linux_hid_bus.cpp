@@ -191,10 +191,7 @@ int LinuxHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
       wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
   };
-  const Io* io = it->second->Call(nullptr, read, timeout_ms + kReadGraceMs);
-  if (!io) return -1;
-  if (io->result > 0) std::memcpy(report.data(), io->bytes.data(), static_cast<std::size_t>(io->result));
-  return io->result;
+  return TakeReport(it->second->Call(nullptr, read, timeout_ms + kReadGraceMs), report);
 }
 
 void LinuxHidBus::Close(HidDevice device) { devices_.erase(device); }

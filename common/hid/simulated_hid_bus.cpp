@@ -124,6 +124,7 @@ int SimulatedHidBus::Write(HidDevice device, const HidReport& report, int) {
   if (Fails(Call::kWrite, h->member_index)) return -1;
   Interface& iface = interfaces_[h->member_index];
   if (Gone(*h)) return -1;
+  if (Fails(Call::kWriteShort, h->member_index)) return static_cast<int>(kHidReportLength) - 1;
   if (sent_.size() == kSentRecordLimit) sent_.pop_front();
   sent_.push_back({h->member_index, report});
   if (!iface.endpoint) return static_cast<int>(kHidReportLength);

@@ -43,6 +43,7 @@ class SimulatedHidBus : public HidBus {
     kGetAttributes,     // listed without its attributes
     kGetProductString,  // listed without its product string
     kWrite,             // Write fails
+    kWriteShort,        // Write takes all but the last byte, and nothing reaches the device
     kRead,              // Read fails
     kClose,             // only counted: closing cannot fail
   };

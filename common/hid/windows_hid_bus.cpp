@@ -218,10 +218,7 @@ int WindowsHidBus::Write(HidDevice device, const HidReport& report, int timeout_
 
 int WindowsHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
   // ReadFile gives the report ID at byte 0, as the report keeps it.
-  const Io* io = Transfer(device, nullptr, false, timeout_ms);
-  if (!io) return -1;
-  if (io->result > 0) std::memcpy(report.data(), io->bytes.data(), static_cast<std::size_t>(io->result));
-  return io->result;
+  return TakeReport(Transfer(device, nullptr, false, timeout_ms), report);
 }
 
 void WindowsHidBus::Close(HidDevice device) { devices_.erase(device); }

@@ -236,6 +236,7 @@ TEST_F(ExchangeTest, AFailedExchangeIsReportedAndLeavesTheReplyBuffer) {
     void (*arrange)(SimulatedHidBus&, SimulatedSupply&);
   } cases[] = {
       {"write fails", [](SimulatedHidBus& b, SimulatedSupply&) { b.FailAt(Call::kWrite, 0); }},
+      {"write short", [](SimulatedHidBus& b, SimulatedSupply&) { b.FailAt(Call::kWriteShort, 0); }},
       {"read fails", [](SimulatedHidBus& b, SimulatedSupply&) { b.FailAt(Call::kRead, 0); }},
       {"no reply", [](SimulatedHidBus&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kSilent); }},
       {"late reply", [](SimulatedHidBus&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kLate); }},
@@ -250,6 +251,43 @@ TEST_F(ExchangeTest, AFailedExchangeIsReportedAndLeavesTheReplyBuffer) {
     EXPECT_FALSE(Exchange(kCommandRead));
     EXPECT_EQ(reply_[0], 0);
     for (std::size_t i = 1; i < kReportLength; ++i) ASSERT_EQ(reply_[i], 0xAB) << "byte " << i;
+  }
+}
+
+// Each row: a fault on a fresh bus, and whether the channel is lost after
+// the exchange (a failed write or read: every later exchange then fails at
+// once, sending nothing) or still answers once the fault is gone.
+TEST(DeviceLinkFaults, OnlyAFailedWriteOrReadLosesTheChannel) {
+  const struct {
+    const char* name;
+    SimulatedHidBus::Call call;
+    SimulatedSupply::Answer answer;
+    bool lost;
+  } cases[] = {
+      {"write fails", SimulatedHidBus::Call::kWrite, SimulatedSupply::Answer::kNormal, true},
+      {"read fails", SimulatedHidBus::Call::kRead, SimulatedSupply::Answer::kNormal, true},
+      {"write short", SimulatedHidBus::Call::kWriteShort, SimulatedSupply::Answer::kNormal, false},
+      // kClose only counts: no fault on the bus, only a silent supply.
+      {"no reply", SimulatedHidBus::Call::kClose, SimulatedSupply::Answer::kSilent, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedHidBus bus;
+    std::shared_ptr<SimulatedSupply> supply = AddSupply(bus, 0, 1000);
+    DeviceLink link(bus);
+    ASSERT_EQ(link.UsbFindDevices(), 1);
+    bus.FailAt(c.call, 0);
+    supply->SetAnswer(c.answer);
+    Report report, reply{};
+    BuildCommandReport(kCommandRead, report);
+    EXPECT_FALSE(link.UsbExchange(0, report, reply));
+    EXPECT_EQ(link.Lost(0), c.lost);
+    EXPECT_EQ(link.AnyLost(), c.lost);
+    bus.ClearFailures();
+    supply->SetAnswer(SimulatedSupply::Answer::kNormal);
+    bus.ClearSent();
+    EXPECT_EQ(link.UsbExchange(0, report, reply), !c.lost);
+    EXPECT_EQ(bus.sent().empty(), c.lost);
   }
 }
 
