@@ -29,9 +29,16 @@ std::unique_ptr<DeviceThread> MakeThread(const std::shared_ptr<Closed>& closed) 
   });
 }
 
+// The runtime may start a thread of its own beside the first one made (a
+// sanitizer does): counts are taken after that.
+int ThreadsBefore() {
+  std::thread([] {}).join();
+  return testing::ThreadCount();
+}
+
 TEST(DeviceThread, EveryCallRunsOnTheDevicesOneThread) {
   auto closed = std::make_shared<Closed>();
-  const int before = testing::ThreadCount();
+  const int before = ThreadsBefore();
   auto thread = MakeThread(closed);
   ASSERT_EQ(testing::ThreadCount(), before + 1);
   auto ran_on = std::make_shared<std::set<std::thread::id>>();
@@ -53,7 +60,7 @@ TEST(DeviceThread, ACallThatDoesNotEndLeavesOnlyItsThreadAndTheDeviceOpenUntilIt
   auto closed = std::make_shared<Closed>();
   auto gate = std::make_shared<testing::Gate>();
   gate->Close();
-  const int before = testing::ThreadCount();
+  const int before = ThreadsBefore();
   auto thread = MakeThread(closed);
 
   auto start = Clock::now();
