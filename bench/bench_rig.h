@@ -15,7 +15,7 @@
 #include "io_file.h"
 #include "measurement_logs.h"
 #include "settings_files.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 
 namespace kolvane::bench {
 
@@ -48,8 +48,8 @@ class BenchRig {
       std::fclose(f);
     }
     SetDataFolderForTesting(wxString::FromUTF8(folder_));
-    bus_.AddSupply(0, 1000);
-    bus_.AddSupply(1, 2000);
+    AddSupply(bus_, 0, 1000);
+    AddSupply(bus_, 1, 2000);
     link_.UsbFindDevices();
     engine_.ResetLastCommandLetters();
   }
@@ -65,7 +65,7 @@ class BenchRig {
     if (std::system(command.c_str()) != 0) std::perror(command.c_str());
   }
   std::string folder_;
-  SimulatedHidPlatform bus_;
+  SimulatedHidBus bus_;
   DeviceLink link_{bus_};
   IOFile files_;
   MeasurementLogs logs_{files_};

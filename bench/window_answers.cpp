@@ -32,9 +32,9 @@
 
 #include "bench_rig.h"
 #include "gated_files.h"
-#include "gated_platform.h"
+#include "gated_bus.h"
 #include "program_services.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 #include "usb_kolvane_supply_frame.h"
 
 namespace kolvane::bench {
@@ -44,11 +44,11 @@ using Clock = std::chrono::steady_clock;
 
 // A bus whose silent supplies cost what silence costs on the real
 // platforms: the read waits out its timeout.
-class PacedPlatform : public testing::GatedPlatform {
+class PacedBus : public testing::GatedBus {
  public:
-  using GatedPlatform::GatedPlatform;
-  int ReadReport(DeviceHandleId d, Report& r, int timeout_ms) override {
-    const int n = GatedPlatform::ReadReport(d, r, timeout_ms);
+  using GatedBus::GatedBus;
+  int Read(HidDevice d, HidReport& r, int timeout_ms) override {
+    const int n = GatedBus::Read(d, r, timeout_ms);
     if (n == 0 && timeout_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     return n;
   }
@@ -90,12 +90,12 @@ class Runner : public wxEvtHandler {
   void Start() {
     const Scenario& s = kScenarios[index_];
     for (const char* name : {"/Settings_1.txt", "/Settings_2.txt"}) WriteFile(folder_ + name, "G 0000 0\r\n");
-    auto bus = std::make_unique<SimulatedHidPlatform>();
+    auto bus = std::make_unique<SimulatedHidBus>();
     for (int i = 0; i < 2; ++i) {
-      auto supply = bus->AddSupply(i, i == 0 ? 1000 : 2000);
+      auto supply = AddSupply(*bus, i, i == 0 ? 1000 : 2000);
       if (s.fault == Fault::kSilentAndLetters) supply->SetAnswer(SimulatedSupply::Answer::kSilent);
     }
-    auto paced = std::make_unique<PacedPlatform>(std::move(bus));
+    auto paced = std::make_unique<PacedBus>(std::move(bus));
     gate_ = paced.get();
     files_ = std::make_shared<testing::GatedFiles>();
     frame_ = new USBKolvaneSupplyFrame(nullptr, wxID_ANY,
@@ -164,7 +164,7 @@ class Runner : public wxEvtHandler {
   wxTimer letters_{this, kLetters};
   char letter_ = 'G';
   USBKolvaneSupplyFrame* frame_ = nullptr;
-  testing::GatedPlatform* gate_ = nullptr;
+  testing::GatedBus* gate_ = nullptr;
   std::shared_ptr<testing::GatedFiles> files_;
   Clock::time_point last_;
   std::vector<double> lateness_;

@@ -1,14 +1,14 @@
 #include <wx/menu.h>
 
 #include "program_platform.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 #include "station_frame.h"
 
 namespace kolvane {
 
 const char kWindowTitleSuffix[] = " (simulated)";
 
-std::unique_ptr<HidPlatform> MakeProgramPlatform() { return MakeTwoSupplyBus(); }
+std::unique_ptr<HidBus> MakeProgramPlatform() { return MakeTwoSupplyBus(); }
 
 // Demo > "HV 1 plugged in" and "HV 2 plugged in", both checked at start:
 // unchecking one pulls its simulated supply's plug, as a user would pull a
@@ -25,8 +25,8 @@ void AddPlatformMenu(StationFrame& frame) {
         wxEVT_MENU,
         [&frame, member](wxCommandEvent& event) {
           const bool plugged = event.IsChecked();
-          frame.station().OnPlatform([member, plugged](HidPlatform& platform) {
-            auto& bus = static_cast<SimulatedHidPlatform&>(platform);
+          frame.station().OnBus([member, plugged](HidBus& hid_bus) {
+            auto& bus = static_cast<SimulatedHidBus&>(hid_bus);
             if (plugged) {
               bus.Replug(member);
             } else {

@@ -1,11 +1,11 @@
-#include "hidapi_platform.h"
+#include "linux_hid_bus.h"
 #include "program_platform.h"
 
 namespace kolvane {
 
 const char kWindowTitleSuffix[] = "";
 
-std::unique_ptr<HidPlatform> MakeProgramPlatform() { return std::make_unique<HidapiPlatform>(); }
+std::unique_ptr<HidBus> MakeProgramPlatform() { return std::make_unique<LinuxHidBus>(); }
 
 void AddPlatformMenu(StationFrame&) {}
 

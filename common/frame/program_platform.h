@@ -1,13 +1,13 @@
 #pragma once
-// The HID platform a program runs on, chosen when it is linked: hidraw for
+// The HID bus a program runs on, chosen when it is linked: hidraw for
 // the programs, two simulated supplies for the demo programs.
 #include <memory>
 
-#include "hid_platform.h"
+#include "hid_bus.h"
 
 namespace kolvane {
 
-std::unique_ptr<HidPlatform> MakeProgramPlatform();
+std::unique_ptr<HidBus> MakeProgramPlatform();
 
 class StationFrame;
 // What the platform adds to the main window: for a demo, a Demo menu that

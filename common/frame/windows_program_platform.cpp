@@ -1,11 +1,11 @@
 #include "program_platform.h"
-#include "windows_hid_platform.h"
+#include "windows_hid_bus.h"
 
 namespace kolvane {
 
 const char kWindowTitleSuffix[] = "";
 
-std::unique_ptr<HidPlatform> MakeProgramPlatform() { return std::make_unique<WindowsHidPlatform>(); }
+std::unique_ptr<HidBus> MakeProgramPlatform() { return std::make_unique<WindowsHidBus>(); }
 
 void AddPlatformMenu(StationFrame&) {}
 

@@ -2,8 +2,8 @@
 
 namespace kolvane {
 
-ProgramServices MakeProgramServices(std::unique_ptr<HidPlatform> platform) {
-  return {std::make_shared<Supplies>(std::move(platform)), std::make_shared<IOFile>()};
+ProgramServices MakeProgramServices(std::unique_ptr<HidBus> bus) {
+  return {std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>()};
 }
 
 }  // namespace kolvane

@@ -1,21 +1,21 @@
 #pragma once
 // What a station works with, made once at start and handed to it:
-// the supplies (the HID platform and the device link over it) and the file
+// the supplies (the HID bus and the device link over it) and the file
 // layer its settings reads and log appends go through. Held by shared
 // pointers: an operation left behind at exit (a supply or a share that never
 // answered) keeps what it uses alive while the process ends.
 #include <memory>
 
 #include "device_link.h"
-#include "hid_platform.h"
+#include "hid_bus.h"
 #include "io_file.h"
 
 namespace kolvane {
 
 struct Supplies {
-  explicit Supplies(std::unique_ptr<HidPlatform> bus) : platform(std::move(bus)), link(*platform) {}
-  // In this order: the link goes before the platform it uses.
-  std::unique_ptr<HidPlatform> platform;
+  explicit Supplies(std::unique_ptr<HidBus> hid_bus) : bus(std::move(hid_bus)), link(*bus) {}
+  // In this order: the link goes before the bus it uses.
+  std::unique_ptr<HidBus> bus;
   DeviceLink link;
 };
 
@@ -24,7 +24,7 @@ struct ProgramServices {
   std::shared_ptr<IOFile> files;
 };
 
-// The supplies on `platform`, and the system's own files.
-ProgramServices MakeProgramServices(std::unique_ptr<HidPlatform> platform);
+// The supplies on `bus`, and the system's own files.
+ProgramServices MakeProgramServices(std::unique_ptr<HidBus> bus);
 
 }  // namespace kolvane

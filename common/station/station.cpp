@@ -222,7 +222,7 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
   in.settings_read_box =
       in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.ReadSettings(); }));
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
-  watch_ = in.services.supplies->platform->WatchDevices(
+  watch_ = in.services.supplies->bus->Watch(
       [weak = std::weak_ptr<Inside>(inside_)](const DeviceChange& change) {
         if (std::shared_ptr<Inside> held = weak.lock()) held->DeviceChanged(change);
       });
@@ -254,8 +254,8 @@ void Station::FindDevices() {
   });
 }
 
-void Station::OnPlatform(std::function<void(HidPlatform&)> step) {
-  Command([step = std::move(step)](Inside& i) { step(*i.services.supplies->platform); });
+void Station::OnBus(std::function<void(HidBus&)> step) {
+  Command([step = std::move(step)](Inside& i) { step(*i.services.supplies->bus); });
 }
 
 void Station::ReadTick() { inside_->supplies.Raise(inside_->read_box); }

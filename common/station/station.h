@@ -64,9 +64,9 @@ class Station {
   // Discovery again; both last command letters back to 'C', so a standing
   // letter acts again. The go flag and the read timer stay as they are.
   void FindDevices();
-  // Runs `step` with the HID platform, as a command (the demo plugs its
+  // Runs `step` with the HID bus, as a command (the demo plugs its
   // simulated supplies in and out this way).
-  void OnPlatform(std::function<void(HidPlatform&)> step);
+  void OnBus(std::function<void(HidBus&)> step);
 
   // Window's thread: the read timer's tick. A read runs on the supplies'
   // thread once after it; ticks that come before it ran add nothing.

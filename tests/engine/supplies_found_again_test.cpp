@@ -17,9 +17,9 @@ using testing::EngineRig;
 // numbers (else they are known by their ports).
 struct Rig : EngineRig {
   explicit Rig(bool serials) {
-    bus_.AddSupply(0, 1000);
-    bus_.AddSupply(1, 2000);
-    for (int i = 0; i < 2; ++i) bus_.SetIdentity(i, Identity(serials, i, i));
+    AddSupply(bus_, 0, 1000);
+    AddSupply(bus_, 1, 2000);
+    for (int i = 0; i < 2; ++i) SetIdentity(i, Identity(serials, i, i));
     EXPECT_EQ(link_.UsbFindDevices(), 2);
     engine_.ResetLastCommandLetters();
   }
@@ -32,7 +32,10 @@ struct Rig : EngineRig {
   void PlugIn(bool serials, int supply, int member, int port) {
     bus_.AddInterface(member, kSimulatedProduct, std::make_shared<SimulatedSupply>(supply == 0 ? 1000 : 2000),
                       "/dev/sim/again" + std::to_string(member));
-    bus_.SetIdentity(member, Identity(serials, supply, port));
+    SetIdentity(member, Identity(serials, supply, port));
+  }
+  void SetIdentity(int member, const DeviceIdentity& identity) {
+    bus_.SetIdentity(member, identity.serial, identity.port, identity.interface_number);
   }
 };
 

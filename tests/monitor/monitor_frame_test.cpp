@@ -153,25 +153,25 @@ TEST_F(MonitorFrame, ExitBoundTwiceRunsTheShutdownOnceAndClosesOnce) {
     ++close_requests;
     e.Skip();
   });
-  ChooseMenuItem(frame_, F::ID_MENU_FIND_DEVICES);  // releases the first discovery's set
+  ChooseMenuItem(frame_, F::ID_MENU_FIND_DEVICES);  // closes the first discovery's devices
   bus_->ClearSent();
-  const int released = bus_->CallCount(SimulatedHidPlatform::Call::kReleaseInterfaceSet);
+  const int closed = bus_->CallCount(SimulatedHidBus::Call::kClose);
   ChooseMenuItem(frame_, F::ID_MENU_EXIT);
   ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
   EXPECT_EQ(close_requests, 1);
   EXPECT_EQ(Sent(), "0C 1C");
-  EXPECT_EQ(bus_->CallCount(SimulatedHidPlatform::Call::kReleaseInterfaceSet), released + 1);
+  EXPECT_EQ(bus_->CallCount(SimulatedHidBus::Call::kClose), closed + 2);
   EXPECT_EQ(bus_->OpenHandleCount(), 0);
 }
 
 TEST_F(MonitorFrame, ClosingTheWindowRunsTheShutdownOnce) {
   ChooseMenuItem(frame_, F::ID_MENU_FIND_DEVICES);  // closes the first discovery's handles
   bus_->ClearSent();
-  const int closed = bus_->CallCount(SimulatedHidPlatform::Call::kCloseDevice);
+  const int closed = bus_->CallCount(SimulatedHidBus::Call::kClose);
   frame_->Close();
   ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
   EXPECT_EQ(Sent(), "0C 1C");
-  EXPECT_EQ(bus_->CallCount(SimulatedHidPlatform::Call::kCloseDevice), closed + 2);
+  EXPECT_EQ(bus_->CallCount(SimulatedHidBus::Call::kClose), closed + 2);
   EXPECT_EQ(bus_->OpenHandleCount(), 0);
 }
 

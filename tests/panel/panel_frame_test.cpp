@@ -11,7 +11,7 @@
 
 #include "frame_fixture.h"
 #include "gated_files.h"
-#include "gated_platform.h"
+#include "gated_bus.h"
 #include "menu_expectations.h"
 #include "text_fit.h"
 #include "usb_kolvane_supply_frame.h"
@@ -24,7 +24,7 @@ using F = USBKolvaneSupplyFrame;
 using testing::ChooseMenuItem;
 using testing::ClickButton;
 using testing::Tick;
-using Call = SimulatedHidPlatform::Call;
+using Call = SimulatedHidBus::Call;
 
 class PanelFrame : public testing::FrameFixture<F> {
  protected:
@@ -230,8 +230,8 @@ TEST_F(PanelFrame, ErrorsShowInTheStatusBar) {
 // gate of their own, as a read from a share that stalls does.
 class PanelFrameOnStalls : public PanelFrame {
  protected:
-  std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) override {
-    auto gated = std::make_unique<testing::GatedPlatform>(std::move(bus));
+  std::unique_ptr<HidBus> Wrap(std::unique_ptr<SimulatedHidBus> bus) override {
+    auto gated = std::make_unique<testing::GatedBus>(std::move(bus));
     gate_ = gated.get();
     return gated;
   }
@@ -262,7 +262,7 @@ class PanelFrameOnStalls : public PanelFrame {
     // moves the data folder.
     EXPECT_TRUE(testing::RunEventsUntil([&] { return supplies_.use_count() == 1 && files_.use_count() == 1; }));
   }
-  testing::GatedPlatform* gate_ = nullptr;
+  testing::GatedBus* gate_ = nullptr;
   std::shared_ptr<testing::GatedFiles> files_;
   std::chrono::milliseconds longest_{0};
 };
@@ -373,12 +373,12 @@ TEST_F(PanelFrame, ASupplyThatGoesAndComesIsToldAtOnceAndOnlyRead) {
 // Where the system does not tell, an exchange that fails finds the supply
 // lost, and the supplies present are looked through every 2 s.
 class PanelFrameUnwatched : public PanelFrame {
-  class Unwatched : public testing::GatedPlatform {
+  class Unwatched : public testing::GatedBus {
    public:
-    using GatedPlatform::GatedPlatform;
-    std::unique_ptr<DeviceWatch> WatchDevices(DeviceChangeListener) override { return nullptr; }
+    using GatedBus::GatedBus;
+    std::unique_ptr<DeviceWatch> Watch(DeviceChangeListener) override { return nullptr; }
   };
-  std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) override {
+  std::unique_ptr<HidBus> Wrap(std::unique_ptr<SimulatedHidBus> bus) override {
     return std::make_unique<Unwatched>(std::move(bus));
   }
 };
@@ -462,9 +462,9 @@ TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {
   WriteSettings(0, "G 0000 0\r\n");
   Tick(frame_->settings_timer());
   EXPECT_EQ(frame_->engine().last_command(0), 'G');
-  const int opened = bus_->CallCount(Call::kOpenDevice);
+  const int opened = bus_->CallCount(Call::kOpen);
   ChooseMenuItem(frame_, F::ID_MENU_FIND_DEVICES);
-  EXPECT_EQ(bus_->CallCount(Call::kOpenDevice), opened + 2);
+  EXPECT_EQ(bus_->CallCount(Call::kOpen), opened + 2);
   EXPECT_EQ(frame_->engine().last_command(0), 'C');
   EXPECT_TRUE(frame_->engine().go_flag());
   bus_->ClearSent();
@@ -508,7 +508,7 @@ TEST_F(PanelFrame, OpenOutputFileStartsTheViewerOnlyOnOk) {
 }
 
 // Quit, Exit and the window's close button each send every supply 'C' once
-// and release the set and each handle once.
+// and close each device once.
 class PanelShutdown : public PanelFrame {
  protected:
   void CloseAndCheck(bool by_menu) {
@@ -525,8 +525,7 @@ class PanelShutdown : public PanelFrame {
     }
     ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
     EXPECT_EQ(Sent(), "0C 1C");
-    EXPECT_EQ(bus_->CallCount(Call::kReleaseInterfaceSet), 1);
-    EXPECT_EQ(bus_->CallCount(Call::kCloseDevice), 2);
+    EXPECT_EQ(bus_->CallCount(Call::kClose), 2);
     EXPECT_EQ(bus_->OpenHandleCount(), 0);
   }
 };

@@ -17,7 +17,7 @@
 #include "captured_log.h"
 #include "data_paths.h"
 #include "reading_text.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 #include "temp_folder.h"
 
 namespace kolvane {
@@ -74,10 +74,10 @@ class StationTest : public ::testing::Test {
     SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
     EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
-    auto bus = std::make_unique<SimulatedHidPlatform>();
+    auto bus = std::make_unique<SimulatedHidBus>();
     bus_ = bus.get();
-    bus_->AddSupply(0, 1000);
-    bus_->AddSupply(1, 2000);
+    AddSupply(*bus_, 0, 1000);
+    AddSupply(*bus_, 1, 2000);
     station_ = std::make_unique<Station>(
         ProgramServices{std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>()}, window_,
         [this](std::function<void()> call) {
@@ -116,7 +116,7 @@ class StationTest : public ::testing::Test {
 
   TempFolder folder_;
   testing::CapturedLog log_;
-  SimulatedHidPlatform* bus_ = nullptr;
+  SimulatedHidBus* bus_ = nullptr;
   RecordingWindow window_;
   std::shared_ptr<RecordingListener> listener_ = std::make_shared<RecordingListener>();
   std::mutex posted_mutex_;
@@ -177,10 +177,10 @@ TEST_F(StationTest, SettingsActWhenTheyChangeAndAStandingLetterActsAgainAfterFin
 
 TEST_F(StationTest, ASupplyThatGoesIsLostAndOneThatComesBackIsFoundAgain) {
   station_->FindDevices();
-  station_->OnPlatform([](HidPlatform& bus) { static_cast<SimulatedHidPlatform&>(bus).Unplug(0); });
+  station_->OnBus([](HidBus& bus) { static_cast<SimulatedHidBus&>(bus).Unplug(0); });
   Settle();
   EXPECT_EQ(window_.calls.back(), "status HV 1 supply lost");
-  station_->OnPlatform([](HidPlatform& bus) { static_cast<SimulatedHidPlatform&>(bus).Replug(0); });
+  station_->OnBus([](HidBus& bus) { static_cast<SimulatedHidBus&>(bus).Replug(0); });
   Settle();
   EXPECT_EQ(window_.calls.back(), "status HV 1 supply found again");
   EXPECT_EQ(window_.off_thread, 0);

@@ -15,7 +15,7 @@
 #include "io_file.h"
 #include "measurement_logs.h"
 #include "settings_files.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 #include "temp_folder.h"
 
 namespace kolvane::testing {
@@ -30,7 +30,7 @@ struct EngineRig {
 
   // Puts `count` supplies on the bus (loads 1000 and 2000 kOhm) and finds them.
   void Connect(int count) {
-    for (int i = 0; i < count; ++i) supplies_.push_back(bus_.AddSupply(i, i == 0 ? 1000 : 2000));
+    for (int i = 0; i < count; ++i) supplies_.push_back(AddSupply(bus_, i, i == 0 ? 1000 : 2000));
     EXPECT_EQ(link_.UsbFindDevices(), count);
     engine_.ResetLastCommandLetters();
   }
@@ -80,7 +80,7 @@ struct EngineRig {
 
   TempFolder folder_;
   CapturedLog log_;
-  SimulatedHidPlatform bus_;
+  SimulatedHidBus bus_;
   std::vector<std::shared_ptr<SimulatedSupply>> supplies_;
   DeviceLink link_{bus_};
   IOFile files_;

@@ -15,7 +15,7 @@
 #include "data_paths.h"
 #include "gui_helpers.h"
 #include "program_services.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 #include "station_frame.h"
 #include "temp_folder.h"
 
@@ -29,10 +29,10 @@ class FrameFixture : public ::testing::Test {
     ASSERT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings(0, "C 0000 0\r\n");
     WriteSettings(1, "C 0000 0\r\n");
-    auto bus = std::make_unique<SimulatedHidPlatform>();
+    auto bus = std::make_unique<SimulatedHidBus>();
     bus_ = bus.get();
-    supply_[0] = bus_->AddSupply(0, 1000);
-    supply_[1] = bus_->AddSupply(1, 2000);
+    supply_[0] = AddSupply(*bus_, 0, 1000);
+    supply_[1] = AddSupply(*bus_, 1, 2000);
     supplies_ = std::make_shared<Supplies>(Wrap(std::move(bus)));
     frame_ = new Frame(nullptr, wxID_ANY, ProgramServices{supplies_, Files()});
     frame_->SetProgramStarter([this](const std::vector<wxString>& argv) {
@@ -45,7 +45,7 @@ class FrameFixture : public ::testing::Test {
 
   // The platform the frame gets: the bus itself, or what a test puts in
   // front of it.
-  virtual std::unique_ptr<HidPlatform> Wrap(std::unique_ptr<SimulatedHidPlatform> bus) { return bus; }
+  virtual std::unique_ptr<HidBus> Wrap(std::unique_ptr<SimulatedHidBus> bus) { return bus; }
   // The file layer the frame gets: the system's, or one a test controls.
   virtual std::shared_ptr<IOFile> Files() { return std::make_shared<IOFile>(); }
 
@@ -107,7 +107,7 @@ class FrameFixture : public ::testing::Test {
 
   TempFolder folder_;
   CapturedLog log_;
-  SimulatedHidPlatform* bus_ = nullptr;
+  SimulatedHidBus* bus_ = nullptr;
   std::shared_ptr<Supplies> supplies_;  // the frame's: read its link only once the frame is settled
   std::shared_ptr<SimulatedSupply> supply_[2];
   wxWeakRef<Frame> frame_;

@@ -24,7 +24,18 @@ bool HidrawPlayer::Unplug(int node) {
 
 void HidrawPlayer::Hang(int node) {
   std::lock_guard<std::mutex> lock(mutex_);
-  fds_.erase(node);  // the bus still holds the node open
+  const auto it = fds_.find(node);
+  if (it == fds_.end()) return;
+  hung_[node] = it->second;  // the bus still holds the node open
+  fds_.erase(it);
+}
+
+void HidrawPlayer::Resume(int node) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto it = hung_.find(node);
+  if (it == hung_.end()) return;
+  fds_[node] = it->second;
+  hung_.erase(it);
 }
 
 void HidrawPlayer::Start() {

@@ -41,6 +41,8 @@ class HidrawPlayer {
   // Reads nothing more from the node, which stays plugged in: a device
   // whose firmware hangs.
   void Hang(int node);
+  // A hung node is read again: what waited in its buffer is answered.
+  void Resume(int node);
 
   void Start();
   void Stop();
@@ -50,7 +52,8 @@ class HidrawPlayer {
 
   Responder respond_;
   std::mutex mutex_;
-  std::map<int, int> fds_;  // node number -> our end, while plugged in and read
+  std::map<int, int> fds_;   // node number -> our end, while plugged in and read
+  std::map<int, int> hung_;  // node number -> our end, while hung
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

@@ -1,10 +1,11 @@
-// The hidapi backend against emulated hidraw nodes: umockdev fakes sysfs and
+// The Linux HID bus (hidapi's hidraw backend) against emulated hidraw nodes: umockdev fakes sysfs and
 // /dev/hidrawN, and this test plays the supplies at the other end of each node.
 // Runs under umockdev-wrapper.
-#include "hidapi_platform.h"
+#include "linux_hid_bus.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "heard_changes.h"
 #include "hidraw_player.h"
 #include "report_frame.h"
+#include "thread_count.h"
 #include "write_until_given_up.h"
 
 namespace kolvane {
@@ -35,13 +37,13 @@ struct Node {
   std::vector<std::vector<unsigned char>> received;
 };
 
-class HidapiPlatformTest : public ::testing::Test {
+class LinuxHidBusTest : public ::testing::Test {
  protected:
   void SetUp() override { std::setlocale(LC_ALL, "C"); }
 
   void TearDown() override {
     player_.Stop();
-    platform_.reset();
+    bus_under_test_.reset();
   }
 
   // Adds /dev/hidraw<n> with the given product string; its USB device's
@@ -93,9 +95,9 @@ class HidapiPlatformTest : public ::testing::Test {
     return response;
   }
 
-  HidapiPlatform& Platform() {
-    if (!platform_) platform_ = std::make_unique<HidapiPlatform>();
-    return *platform_;
+  LinuxHidBus& Bus() {
+    if (!bus_under_test_) bus_under_test_ = std::make_unique<LinuxHidBus>();
+    return *bus_under_test_;
   }
 
   static Report Command(std::uint8_t letter) {
@@ -110,29 +112,31 @@ class HidapiPlatformTest : public ::testing::Test {
   testing::HidrawPlayer player_{[this](int n, const unsigned char* got, std::size_t length) {
     return Answer(n, got, length);
   }};
-  std::unique_ptr<HidapiPlatform> platform_;
+  std::unique_ptr<LinuxHidBus> bus_under_test_;
 };
 
-TEST_F(HidapiPlatformTest, FindsTheSuppliesInPathOrderAndPassesOverOtherDevices) {
+TEST_F(LinuxHidBusTest, FindsTheSuppliesInPathOrderAndPassesOverOtherDevices) {
   AddHidraw(10, "KORV QTX: TORAN5200");
   AddHidraw(5, "USB Optical Mouse", /*two_collections=*/true);
   AddHidraw(3, "KORV QTX: TORAN5200");
   StartSupplies();
 
-  HidPlatform& platform = Platform();
-  const InterfaceSetId set = platform.OpenInterfaceSet(platform.HidClass());
-  ASSERT_NE(set, kNoInterfaceSet);
+  HidBus& bus = Bus();
+  std::vector<HidDeviceInfo> found;
+  ASSERT_TRUE(bus.Enumerate(found));
   std::vector<std::string> paths;
-  for (int i = 0; platform.EnumerateInterface(set, platform.HidClass(), i); ++i) {
-    char path[kDevicePathCapacity];
-    ASSERT_TRUE(platform.GetInterfacePath(set, i, path));
-    paths.push_back(path);
+  for (const HidDeviceInfo& info : found) {
+    paths.push_back(info.path);
+    EXPECT_TRUE(info.attributes) << info.path;
   }
-  platform.ReleaseInterfaceSet(set);
   // The mouse's two collections are listed once.
   EXPECT_EQ(paths, (std::vector<std::string>{"/dev/hidraw3", "/dev/hidraw5", "/dev/hidraw10"}));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[1].product_string, u"USB Optical Mouse");
+  EXPECT_EQ(found[1].serial_number, "5");
+  EXPECT_EQ(found[1].port, "usb5");
 
-  DeviceLink link(platform);
+  DeviceLink link(bus);
   ASSERT_EQ(link.UsbFindDevices(), 2);
   Report reply{};
   ASSERT_TRUE(link.UsbExchange(0, Command(kCommandGo), reply));
@@ -147,10 +151,10 @@ TEST_F(HidapiPlatformTest, FindsTheSuppliesInPathOrderAndPassesOverOtherDevices)
   EXPECT_EQ(link.Identity(1).port, "usb10");
 }
 
-TEST_F(HidapiPlatformTest, ReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
+TEST_F(LinuxHidBusTest, ReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   ASSERT_EQ(link.UsbFindDevices(), 1);
 
   Report set;
@@ -167,11 +171,11 @@ TEST_F(HidapiPlatformTest, ReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
   for (std::size_t i = 2; i < kReportLength; ++i) ASSERT_EQ(reply[i], 0) << "byte " << i;
 }
 
-TEST_F(HidapiPlatformTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
+TEST_F(LinuxHidBusTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   SetAnswer(0, Node::Answer::kSilent);
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   ASSERT_EQ(link.UsbFindDevices(), 1);
 
   Report reply{};
@@ -182,11 +186,11 @@ TEST_F(HidapiPlatformTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
   EXPECT_LT(waited.count(), 1000);
 }
 
-TEST_F(HidapiPlatformTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
+TEST_F(LinuxHidBusTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   SetAnswer(0, Node::Answer::kLate);
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   ASSERT_EQ(link.UsbFindDevices(), 1);
 
   Report reply{};
@@ -199,10 +203,10 @@ TEST_F(HidapiPlatformTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
 
 // A reply that lands about when the wait for it ends: taken, or drained
 // before the next exchange; never taken for the next answer.
-TEST_F(HidapiPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrained) {
+TEST_F(LinuxHidBusTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrained) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   ASSERT_EQ(link.UsbFindDevices(), 1);
   int taken = 0;
   for (int late_ms = kReplyTimeoutMs - 100; late_ms <= kReplyTimeoutMs + 30; late_ms += 5) {
@@ -222,11 +226,11 @@ TEST_F(HidapiPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrained) {
 
 void IgnoreSignal(int) {}
 
-TEST_F(HidapiPlatformTest, ASignalDuringTheWaitDoesNotCutItShort) {
+TEST_F(LinuxHidBusTest, ASignalDuringTheWaitDoesNotCutItShort) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   SetAnswer(0, Node::Answer::kLate, 180);  // within the bound
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   ASSERT_EQ(link.UsbFindDevices(), 1);
 
   struct sigaction action {};
@@ -246,10 +250,10 @@ TEST_F(HidapiPlatformTest, ASignalDuringTheWaitDoesNotCutItShort) {
   EXPECT_EQ(reply[1], 'R');
 }
 
-TEST_F(HidapiPlatformTest, AnUnpluggedSupplyFailsTheExchange) {
+TEST_F(LinuxHidBusTest, AnUnpluggedSupplyFailsTheExchange) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   ASSERT_EQ(link.UsbFindDevices(), 1);
   Report reply{};
   ASSERT_TRUE(link.UsbExchange(0, Command(kCommandRead), reply));
@@ -265,7 +269,7 @@ TEST_F(HidapiPlatformTest, AnUnpluggedSupplyFailsTheExchange) {
 // Supplies unplugged and plugged in again, on hidraw: udev's monitor tells
 // that each went and came; each output is back on its own channel, by its
 // serial number or else its port; another supply is not.
-TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
+TEST_F(LinuxHidBusTest, ALostOutputIsFoundAgainByItsIdentity) {
   // The testbed never gives a node's number twice: each device plugged in
   // again comes back at a node of its own, as the kernel may give it.
   struct Node {
@@ -293,10 +297,10 @@ TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
     for (const Node& node : c.before) AddHidraw(node.n, "KORV QTX: TORAN5200", false, node.serial, node.port);
     StartSupplies();
     {
-      DeviceLink link(Platform());
+      DeviceLink link(Bus());
       ASSERT_EQ(link.UsbFindDevices(), 2);
       testing::HeardChanges heard;
-      std::unique_ptr<DeviceWatch> watch = Platform().WatchDevices(heard.Listener());
+      std::unique_ptr<DeviceWatch> watch = Bus().Watch(heard.Listener());
       ASSERT_TRUE(watch) << "no udev monitor";
       for (const Node& node : c.before) Remove(node.n);
       // Told, not found out by an exchange: both channels are lost before
@@ -327,43 +331,97 @@ TEST_F(HidapiPlatformTest, ALostOutputIsFoundAgainByItsIdentity) {
   }
 }
 
-// A supply whose firmware hangs: it stays connected but takes no report.
-// Its node's buffer fills, and then a write would wait for good.
-TEST_F(HidapiPlatformTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBoundWhileTheOtherAnswers) {
+// The emulated hidraw nodes this process holds open now: umockdev gives
+// each open node a pseudo-terminal of its own.
+int OpenNodes() {
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(fds)) {
+    char target[256] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind("/dev/pts/", 0) == 0) {
+      ++count;
+    }
+  }
+  closedir(fds);
+  return count;
+}
+
+// Each open device makes its calls on one thread of its own: exchanges
+// start no thread, and closing the devices ends theirs.
+TEST_F(LinuxHidBusTest, ExchangesRunOnEachDevicesOwnThread) {
   AddHidraw(0, "KORV QTX: TORAN5200");
   AddHidraw(1, "KORV QTX: TORAN5200");
   StartSupplies();
-  HidapiPlatform& platform = Platform();
-  DeviceLink link(platform);
-  ASSERT_EQ(link.UsbFindDevices(), 2);
-  player_.Hang(0);
+  const int before = testing::ThreadCount();
+  {
+    DeviceLink link(Bus());
+    ASSERT_EQ(link.UsbFindDevices(), 2);
+    EXPECT_EQ(testing::ThreadCount(), before) << "a device has its thread from its first write or read";
+    Report reply{};
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_TRUE(link.UsbExchange(i % 2, Command(kCommandRead), reply)) << i;
+      if (i == 1) {
+        EXPECT_EQ(testing::ThreadCount(), before + 2);
+      }
+    }
+    EXPECT_EQ(testing::ThreadCount(), before + 2) << "an exchange started a thread";
+  }
+  EXPECT_EQ(testing::ThreadCount(), before);
+}
 
-  // Straight to the platform, without the wait for each reply.
-  const DeviceHandleId hung = platform.OpenDevice("/dev/hidraw0");
-  ASSERT_NE(hung, kNoDeviceHandle);
+// A supply whose firmware hangs: it stays connected but takes no report.
+// Its node's buffer fills, and then a write would wait for good. The device
+// is given up within the bound; its thread, inside that write, is all that
+// is left behind, and the device is closed only once the write has ended.
+TEST_F(LinuxHidBusTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBoundWhileTheOtherAnswers) {
+  AddHidraw(0, "KORV QTX: TORAN5200");
+  AddHidraw(1, "KORV QTX: TORAN5200");
+  StartSupplies();
+  LinuxHidBus& bus = Bus();
+  DeviceLink link(bus);
+  ASSERT_EQ(link.UsbFindDevices(), 2);
+  Report reply{};
+  ASSERT_TRUE(link.UsbExchange(1, Command(kCommandRead), reply));
+  player_.Hang(0);
+  const int threads = testing::ThreadCount();
+  const int nodes = OpenNodes();
+
+  // Straight to the bus, without the wait for each reply.
+  const HidDevice hung = bus.Open("/dev/hidraw0");
+  ASSERT_NE(hung, kNoHidDevice);
   const Report read = Command(kCommandRead);
   const testing::WritesToAHungDevice writes =
-      testing::WriteUntilGivenUp(platform, hung, read, kReplyTimeoutMs + 250);
+      testing::WriteUntilGivenUp(bus, hung, read, kReplyTimeoutMs, kReplyTimeoutMs + 250);
   ASSERT_TRUE(writes.given_up);
   EXPECT_GT(writes.taken, 10) << "the node's buffer takes reports until it is full";
+  EXPECT_EQ(testing::ThreadCount(), threads + 1) << "one thread for the device, whatever the writes";
 
   // Lost: every call fails at once, and closing it does not wait.
-  Report reply{};
   const auto start = Clock::now();
-  EXPECT_EQ(platform.WriteReport(hung, read), -1);
-  EXPECT_EQ(platform.ReadReport(hung, reply, kReplyTimeoutMs), -1);
-  platform.CloseDevice(hung);
+  EXPECT_EQ(bus.Write(hung, read, kReplyTimeoutMs), -1);
+  EXPECT_EQ(bus.Read(hung, reply, kReplyTimeoutMs), -1);
+  bus.Close(hung);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
+  EXPECT_EQ(testing::ThreadCount(), threads + 1) << "the thread inside the write stays";
+  EXPECT_EQ(OpenNodes(), nodes + 1) << "the device is not closed under the write";
 
   ASSERT_TRUE(link.UsbExchange(1, Command(kCommandStop), reply)) << "the other supply still answers";
   EXPECT_EQ(reply[1], kCommandStop);
+
+  // The supply reads again: the write ends, and then the device is closed
+  // and its thread ends.
+  player_.Resume(0);
+  EXPECT_TRUE(testing::WaitForThreadCount(threads));
+  EXPECT_EQ(OpenNodes(), nodes);
 }
 
-TEST_F(HidapiPlatformTest, AProductStringWithANonAsciiTailStillMatchesUnderTheCLocale) {
+TEST_F(LinuxHidBusTest, AProductStringWithANonAsciiTailStillMatchesUnderTheCLocale) {
   AddHidraw(0, "KORV QTX: TORAN5200 \xC3\x9C\xC3\x9F");  // "... ÜB" in UTF-8
   AddHidraw(1, "KORV QTX: TORAN52\xC3\x9C");
   StartSupplies();
-  DeviceLink link(Platform());
+  DeviceLink link(Bus());
   EXPECT_EQ(link.UsbFindDevices(), 1);
   Report reply{};
   ASSERT_TRUE(link.UsbExchange(0, Command(kCommandGo), reply));

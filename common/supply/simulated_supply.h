@@ -10,13 +10,15 @@
 //   current = round(voltage * 1000 / load)                       (0.001 mA)
 //   status  = (output on ? 1 : 0) + (polarity != 0 ? 2 : 0)
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "report.h"
+#include "simulated_hid_bus.h"
 
 namespace kolvane {
 
-class SimulatedSupply {
+class SimulatedSupply : public SimulatedEndpoint {
  public:
   // How the supply answers; the ones other than kNormal are for tests.
   enum class Answer {
@@ -30,6 +32,9 @@ class SimulatedSupply {
 
   // Acts on one output report; the reply it makes, if any.
   std::optional<Report> Receive(const Report& report);
+  // The same, as an interface of the simulated bus answers: late when the
+  // supply answers late.
+  SimulatedEndpoint::Response Take(const HidReport& report) override;
 
   void SetAnswer(Answer answer) { answer_ = answer; }
   Answer answer() const { return answer_; }
@@ -49,5 +54,16 @@ class SimulatedSupply {
   Answer answer_ = Answer::kNormal;
   std::uint8_t wrong_letter_ = 'R';
 };
+
+// The product string of every simulated supply.
+extern const char16_t kSimulatedProduct[];
+
+// Places a simulated supply with a load of `load_kilo_ohm` at `member_index`
+// of `bus`, with the simulated product string; returns it.
+std::shared_ptr<SimulatedSupply> AddSupply(SimulatedHidBus& bus, int member_index, unsigned load_kilo_ohm);
+
+// Two simulated supplies at member indexes 0 and 1 with loads of 1000 and 2000
+// kOhm, as the demo programs use them.
+std::unique_ptr<SimulatedHidBus> MakeTwoSupplyBus();
 
 }  // namespace kolvane

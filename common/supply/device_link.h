@@ -3,12 +3,13 @@
 // exchange with a channel, and releasing everything.
 //
 // One supply output is one HID interface whose product string begins with
-// "KORV QTX: TORAN5200"; each such interface is one channel, in member-index
-// order. The table has two slots, so there are at most two channels.
+// "KORV QTX: TORAN5200"; each such interface is one channel, in the order the
+// system lists them. The table has two slots, so there are at most two
+// channels.
 #include <cstdint>
 #include <string>
 
-#include "hid_platform.h"
+#include "hid_bus.h"
 #include "report.h"
 
 namespace kolvane {
@@ -17,18 +18,39 @@ constexpr int kChannelSlots = 2;
 // How long an exchange waits for the supply's reply, and for the supply to
 // take a report.
 constexpr int kReplyTimeoutMs = 250;
-// How long a platform waits for a call it has cancelled to end.
-constexpr int kCancelTimeoutMs = 250;
+
+// What tells one supply output from another across unplugging and
+// re-enumeration: the USB device's serial-number string where it has one,
+// else the physical port it sits in; and in both cases the interface number,
+// since one supply may carry both outputs as two interfaces of one USB device
+// with one serial number.
+struct DeviceIdentity {
+  std::string serial;  // UTF-8; empty when the device has none
+  std::string port;    // the port path, as the system names it
+  int interface_number = -1;
+
+  // Known well enough to be told from another output.
+  bool Known() const { return !serial.empty() || !port.empty(); }
+};
+
+// Same output: both serial numbers and interface numbers agree; or, where
+// neither device has a serial number, both ports and interface numbers.
+inline bool SameOutput(const DeviceIdentity& a, const DeviceIdentity& b) {
+  if (!a.Known() || !b.Known() || a.interface_number != b.interface_number) return false;
+  if (!a.serial.empty() || !b.serial.empty()) return a.serial == b.serial;
+  return a.port == b.port;
+}
 
 class DeviceLink {
  public:
-  explicit DeviceLink(HidPlatform& platform) : platform_(platform) {}
+  explicit DeviceLink(HidBus& bus) : bus_(bus) {}
   ~DeviceLink() { UsbCloseDevices(); }
   DeviceLink(const DeviceLink&) = delete;
   DeviceLink& operator=(const DeviceLink&) = delete;
 
-  // Releases what an earlier discovery left, scans member indexes 0..126 and
-  // fills the slots. Returns the new channel count, 0 to 2.
+  // Releases what an earlier discovery left, scans the HID interfaces the
+  // system lists (its first 127) and fills the slots. Returns the new
+  // channel count, 0 to 2.
   std::uint8_t UsbFindDevices();
 
   // Sends `report` to channel `channel` and waits for its reply. Byte 0 of
@@ -39,7 +61,7 @@ class DeviceLink {
   // late reply is never taken as the answer to this report.
   bool UsbExchange(int channel, const Report& report, Report& reply);
 
-  // Releases the interface set and the channel handles; channel count 0.
+  // Closes the channels' devices; channel count 0.
   void UsbCloseDevices();
 
   // A channel is lost once a write or a read on it failed (the device went
@@ -68,20 +90,17 @@ class DeviceLink {
   std::uint8_t ChannelCount() const { return channel_count_; }
   // The identity of channel `channel`'s output, as discovery found it.
   const DeviceIdentity& Identity(int channel) const { return identities_[channel]; }
-  bool HoldsInterfaceSet() const { return set_ != kNoInterfaceSet; }
 
  private:
-  bool IsSupply(DeviceHandleId device);
-  // Opens each interface of `set` in member-index order, as discovery
-  // does, and offers it to take(device, path); a device not taken (false)
-  // is closed at once.
+  // Lists the interfaces present and opens each in the system's order, as
+  // discovery does, and offers it to take(device, info); a device not taken
+  // (false) is closed at once. False when the system gave no list.
   template <typename Take>
-  void ScanInterfaces(InterfaceSetId set, HidClassId hid_class, Take take);
-  void DrainQueuedReports(DeviceHandleId device);
+  bool ScanInterfaces(Take take);
+  void DrainQueuedReports(HidDevice device);
 
-  HidPlatform& platform_;
-  InterfaceSetId set_ = kNoInterfaceSet;
-  DeviceHandleId handles_[kChannelSlots] = {kNoDeviceHandle, kNoDeviceHandle};
+  HidBus& bus_;
+  HidDevice handles_[kChannelSlots] = {kNoHidDevice, kNoHidDevice};
   DeviceIdentity identities_[kChannelSlots];
   std::string paths_[kChannelSlots];  // to know a channel's own device when its identity is unknown
   bool lost_[kChannelSlots] = {};

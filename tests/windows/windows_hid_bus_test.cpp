@@ -1,10 +1,10 @@
-// The Windows platform calls (SetupAPI, hid.dll, kernel32) under wine,
+// The Windows HID bus (SetupAPI, hid.dll, kernel32) under wine,
 // against the supplies that emulated_supplies plays behind wine's HID bus:
 //   supply:3:1000 other:5 supply:10:2000
 // Each supply puts its node number in the last byte of its replies and knows
 // the test letters 'E' (echo the report), 'Q' (never answer), 'L' (answer
 // late), 'U' (unplug) and 'V' (taken off the bus and back a second later).
-#include "windows_hid_platform.h"
+#include "windows_hid_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "device_link.h"
 #include "heard_changes.h"
 #include "report_frame.h"
+#include "thread_count.h"
 #include "write_until_given_up.h"
 
 namespace kolvane {
@@ -25,16 +26,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The interface paths the platform lists now, in member-index order.
-std::vector<std::string> InterfacePaths(HidPlatform& platform) {
+// The interface paths the bus lists now, in member-index order.
+std::vector<std::string> InterfacePaths(HidBus& bus) {
   std::vector<std::string> paths;
-  const InterfaceSetId set = platform.OpenInterfaceSet(platform.HidClass());
-  if (set == kNoInterfaceSet) return paths;
-  for (int i = 0; i < kMemberIndexLimit && platform.EnumerateInterface(set, platform.HidClass(), i); ++i) {
-    char path[kDevicePathCapacity];
-    if (platform.GetInterfacePath(set, i, path)) paths.push_back(path);
+  std::vector<HidDeviceInfo> found;
+  if (!bus.Enumerate(found)) return paths;
+  for (const HidDeviceInfo& info : found) {
+    if (!info.path.empty()) paths.push_back(info.path);
   }
-  platform.ReleaseInterfaceSet(set);
   return paths;
 }
 
@@ -45,9 +44,9 @@ int NodeNumber(std::string path) {
   return at == std::string::npos ? -1 : std::stoi(path.substr(at + 6, 2));
 }
 
-std::vector<int> NodesListed(HidPlatform& platform) {
+std::vector<int> NodesListed(HidBus& bus) {
   std::vector<int> nodes;
-  for (const std::string& path : InterfacePaths(platform)) {
+  for (const std::string& path : InterfacePaths(bus)) {
     if (NodeNumber(path) >= 0) nodes.push_back(NodeNumber(path));
   }
   return nodes;
@@ -59,25 +58,25 @@ Report Command(std::uint8_t letter) {
   return r;
 }
 
-class WindowsHidPlatformTest : public ::testing::Test {
+class WindowsHidBusTest : public ::testing::Test {
  protected:
   // wine publishes the nodes a moment after it starts.
   static void SetUpTestSuite() {
-    WindowsHidPlatform platform;
+    WindowsHidBus bus;
     const auto until = Clock::now() + std::chrono::seconds(20);
-    while (NodesListed(platform).size() < 3 && Clock::now() < until) {
+    while (NodesListed(bus).size() < 3 && Clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
 
   void SetUp() override { ASSERT_EQ(link_.UsbFindDevices(), 2); }
 
-  WindowsHidPlatform platform_;
-  DeviceLink link_{platform_};
+  WindowsHidBus bus_;
+  DeviceLink link_{bus_};
 };
 
-TEST_F(WindowsHidPlatformTest, FindsTheSuppliesInMemberIndexOrderAndPassesOverOtherDevices) {
-  std::vector<int> nodes = NodesListed(platform_);
+TEST_F(WindowsHidBusTest, FindsTheSuppliesInMemberIndexOrderAndPassesOverOtherDevices) {
+  std::vector<int> nodes = NodesListed(bus_);
   ASSERT_EQ(nodes.size(), 3u) << "the two supplies and the mouse, each listed once";
   std::vector<int> sorted = nodes;
   std::sort(sorted.begin(), sorted.end());
@@ -97,7 +96,7 @@ TEST_F(WindowsHidPlatformTest, FindsTheSuppliesInMemberIndexOrderAndPassesOverOt
   }
 }
 
-TEST_F(WindowsHidPlatformTest, AReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
+TEST_F(WindowsHidBusTest, AReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To64) {
   Report sent;
   BuildSetReport(VoltsToCounts(3100), 1, sent);
   sent[1] = 'E';
@@ -110,7 +109,20 @@ TEST_F(WindowsHidPlatformTest, AReportGoesOutAs65BytesAndTheReplyLandsAtBytes1To
   for (std::size_t i = 1; i < kReportLength; ++i) ASSERT_EQ(reply[i], sent[i]) << "byte " << i;
 }
 
-TEST_F(WindowsHidPlatformTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
+// Each open device makes its calls on one thread of its own: exchanges,
+// drains and cancelled reads start no thread.
+TEST_F(WindowsHidBusTest, ExchangesRunOnEachDevicesOwnThread) {
+  Report reply{};
+  for (int channel = 0; channel < 2; ++channel) ASSERT_TRUE(link_.UsbExchange(channel, Command(kCommandRead), reply));
+  const int threads = testing::ThreadCount();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(link_.UsbExchange(i % 2, Command(kCommandRead), reply)) << i;
+  }
+  EXPECT_FALSE(link_.UsbExchange(1, Command('Q'), reply));  // a read given up
+  EXPECT_EQ(testing::ThreadCount(), threads) << "an exchange started a thread";
+}
+
+TEST_F(WindowsHidBusTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
   Report reply;
   reply.fill(0x77);
   const auto start = Clock::now();
@@ -124,7 +136,7 @@ TEST_F(WindowsHidPlatformTest, ASilentSupplyFailsTheExchangeWithinTheBound) {
   EXPECT_EQ(next[1], kCommandRead);
 }
 
-TEST_F(WindowsHidPlatformTest, ALateReplyIsNotTakenForTheNextAnswer) {
+TEST_F(WindowsHidBusTest, ALateReplyIsNotTakenForTheNextAnswer) {
   Report reply{};
   EXPECT_FALSE(link_.UsbExchange(0, Command('L'), reply));
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the 'L' reply is queued now
@@ -135,7 +147,7 @@ TEST_F(WindowsHidPlatformTest, ALateReplyIsNotTakenForTheNextAnswer) {
 // A reply that lands about when the wait for it ends, or while its read is
 // being called off: it is taken, or it is left for the drain; never taken
 // for the next answer, and the supply is never given up for it.
-TEST_F(WindowsHidPlatformTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLost) {
+TEST_F(WindowsHidBusTest, AReplyAtTheEdgeOfTheBoundIsTakenOrDrainedNeverLost) {
   int taken = 0;
   for (int late_ms = kReplyTimeoutMs - 100; late_ms <= kReplyTimeoutMs + 30; late_ms += 5) {
     Report edge = Command('B');
@@ -175,12 +187,12 @@ const ReplugRow kReplugRows[] = {
     {"another_supply_in_its_place", {{0, 'W'}}, {-1, 10}, 1},
 };
 
-class WindowsFoundAgain : public WindowsHidPlatformTest, public ::testing::WithParamInterface<ReplugRow> {};
+class WindowsFoundAgain : public WindowsHidBusTest, public ::testing::WithParamInterface<ReplugRow> {};
 
 TEST_P(WindowsFoundAgain, EachLostOutputIsFoundAgainOnItsChannel) {
   const ReplugRow& row = GetParam();
   testing::HeardChanges heard;
-  std::unique_ptr<DeviceWatch> watch = platform_.WatchDevices(heard.Listener());
+  std::unique_ptr<DeviceWatch> watch = bus_.Watch(heard.Listener());
   ASSERT_TRUE(watch) << "no device notification";
   // The part of an interface path that names node n: "pid_e003#".
   const auto pid_of = [](int n) { return std::string("pid_e0") + (n < 10 ? "0" : "") + std::to_string(n) + "#"; };
@@ -200,7 +212,7 @@ TEST_P(WindowsFoundAgain, EachLostOutputIsFoundAgainOnItsChannel) {
     EXPECT_TRUE(link_.Lost(channel));
     const int arriving = node[channel] + (letter == 'W' ? 40 : 20);
     ASSERT_FALSE(heard.WaitFor(DeviceChange::Kind::kArrived, pid_of(arriving)).empty())
-        << "not told that node " << arriving << " came; listed: " << ::testing::PrintToString(NodesListed(platform_));
+        << "not told that node " << arriving << " came; listed: " << ::testing::PrintToString(NodesListed(bus_));
   }
   const DeviceLink::FoundAgain found = link_.FindLostAgain();
   EXPECT_EQ(found.strangers, row.strangers);
@@ -217,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Replug, WindowsFoundAgain, ::testing::ValuesIn(kReplugR
                          [](const ::testing::TestParamInfo<ReplugRow>& info) { return std::string(info.param.name); });
 
 // Runs on its own in a session of its own (the unplugged node stays away).
-TEST_F(WindowsHidPlatformTest, ARemovedSupplyFailsTheExchange) {
+TEST_F(WindowsHidBusTest, ARemovedSupplyFailsTheExchange) {
   Report reply{};
   ASSERT_TRUE(link_.UsbExchange(1, Command(kCommandRead), reply));
   EXPECT_FALSE(link_.UsbExchange(1, Command('U'), reply));
@@ -236,33 +248,36 @@ TEST_F(WindowsHidPlatformTest, ARemovedSupplyFailsTheExchange) {
 // call on every HID device (its HID stack serves them all on one thread):
 // the other supply cannot be reached under wine then, but no call waits
 // past its bound.
-TEST_F(WindowsHidPlatformTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBound) {
+TEST_F(WindowsHidBusTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBound) {
   std::string path;
-  for (const std::string& p : InterfacePaths(platform_)) {
+  for (const std::string& p : InterfacePaths(bus_)) {
     if (NodeNumber(p) == 3) path = p;
   }
   ASSERT_FALSE(path.empty());
-  // Straight to the platform, without the wait for each reply.
-  const DeviceHandleId hung = platform_.OpenDevice(path.c_str());
-  ASSERT_NE(hung, kNoDeviceHandle);
-  ASSERT_GT(platform_.WriteReport(hung, Command('H')), 0);
+  constexpr int kCancelWaitMs = WindowsHidBus::kCancelWaitMs;
+  // Straight to the bus, without the wait for each reply.
+  const HidDevice hung = bus_.Open(path);
+  ASSERT_NE(hung, kNoHidDevice);
+  ASSERT_GT(bus_.Write(hung, Command('H'), kReplyTimeoutMs), 0);
+  const int threads = testing::ThreadCount();
   const Report read = Command(kCommandRead);
   const testing::WritesToAHungDevice writes =
-      testing::WriteUntilGivenUp(platform_, hung, read, kReplyTimeoutMs + kCancelTimeoutMs + 250);
+      testing::WriteUntilGivenUp(bus_, hung, read, kReplyTimeoutMs, kReplyTimeoutMs + kCancelWaitMs + 250);
   ASSERT_TRUE(writes.given_up);
   EXPECT_GT(writes.taken, 10) << "the node's buffer takes reports until it is full";
+  EXPECT_LE(testing::ThreadCount(), threads) << "the writes ran on the device's one thread";
 
   // Lost, or the cancelled write ended: either way nothing waits for good.
   Report reply{};
   const auto start = Clock::now();
-  platform_.WriteReport(hung, read);
-  platform_.ReadReport(hung, reply, kReplyTimeoutMs);
-  platform_.CloseDevice(hung);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2 * (kReplyTimeoutMs + kCancelTimeoutMs) + 250));
+  bus_.Write(hung, read, kReplyTimeoutMs);
+  bus_.Read(hung, reply, kReplyTimeoutMs);
+  bus_.Close(hung);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2 * (kReplyTimeoutMs + kCancelWaitMs) + 250));
 
   const auto other = Clock::now();
   link_.UsbExchange(1, Command(kCommandStop), reply);
-  EXPECT_LT(Clock::now() - other, std::chrono::milliseconds(3 * (kReplyTimeoutMs + kCancelTimeoutMs) + 250))
+  EXPECT_LT(Clock::now() - other, std::chrono::milliseconds(3 * (kReplyTimeoutMs + kCancelWaitMs) + 250))
       << "an exchange with the other supply ends within its bounds";
 }
 

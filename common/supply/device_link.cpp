@@ -1,6 +1,7 @@
 #include "device_link.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kolvane {
 namespace {
@@ -10,74 +11,69 @@ constexpr char16_t kExpectedProduct[] = u"KORV QTX: TORAN5200";
 constexpr int kExpectedProductUnits = 19;
 static_assert(sizeof(kExpectedProduct) / sizeof(char16_t) == kExpectedProductUnits + 1);
 
+// A device path has room for 251 characters and its NUL (the 256-byte detail
+// buffer of the system's interface listing less its 4-byte size field): a
+// path that does not fit ends the scan, as one the system would not give.
+constexpr std::size_t kDevicePathCapacity = 252;
+
 // A queue can hold only so many reports; past this the device is misbehaving
 // and the write below decides the exchange.
 constexpr int kMaxDrainedReports = 64;
 
-}  // namespace
-
-bool DeviceLink::IsSupply(DeviceHandleId device) {
-  char16_t product[kProductStringUnits] = {};
-  if (!platform_.GetProductString(device, product)) return false;
-  product[kProductStringUnits - 1] = u'\0';
-  // Every position is compared as a 16-bit number; a string that ends sooner
-  // fails at its NUL.
-  bool same = true;
-  for (int i = 0; i < kExpectedProductUnits; ++i) {
-    if (product[i] != kExpectedProduct[i]) same = false;
-  }
-  return same;
+// Every position is compared as a 16-bit number; a string that ends sooner
+// fails (an empty one also stands for one that could not be read).
+bool IsSupply(const HidDeviceInfo& info) {
+  const std::u16string& product = info.product_string;
+  if (product.size() < static_cast<std::size_t>(kExpectedProductUnits)) return false;
+  return product.compare(0, kExpectedProductUnits, kExpectedProduct) == 0;
 }
 
+DeviceIdentity IdentityOf(const HidDeviceInfo& info) {
+  return DeviceIdentity{info.serial_number, info.port, info.interface_number};
+}
+
+}  // namespace
+
 template <typename Take>
-void DeviceLink::ScanInterfaces(InterfaceSetId set, HidClassId hid_class, Take take) {
-  for (int member = 0; member < kMemberIndexLimit; ++member) {
-    if (!platform_.EnumerateInterface(set, hid_class, member)) continue;
+bool DeviceLink::ScanInterfaces(Take take) {
+  std::vector<HidDeviceInfo> found;
+  if (!bus_.Enumerate(found)) return false;
+  for (const HidDeviceInfo& info : found) {
+    // The scan stops at a path it cannot have; what it took so far stays taken.
+    if (info.path.empty() || info.path.size() >= kDevicePathCapacity) break;
 
-    char path[kDevicePathCapacity] = {};
-    if (!platform_.GetInterfacePath(set, member, path)) break;
+    const HidDevice device = bus_.Open(info.path);
+    if (device == kNoHidDevice) continue;
 
-    const DeviceHandleId device = platform_.OpenDevice(path);
-    if (device == kNoDeviceHandle) continue;
-
-    if (!platform_.GetAttributes(device)) {
-      // The scan stops here; what it took so far stays taken.
-      platform_.CloseDevice(device);
+    if (!info.attributes) {
+      // The scan stops here too.
+      bus_.Close(device);
       break;
     }
     // Not taken: not a supply, or one the caller has no use for.
-    if (!take(device, path)) platform_.CloseDevice(device);
+    if (!take(device, info)) bus_.Close(device);
   }
+  return true;
 }
 
 std::uint8_t DeviceLink::UsbFindDevices() {
   UsbCloseDevices();
-
-  const HidClassId hid_class = platform_.HidClass();
-  set_ = platform_.OpenInterfaceSet(hid_class);
-  if (set_ == kNoInterfaceSet) return 0;
-
-  ScanInterfaces(set_, hid_class, [this](DeviceHandleId device, const char* path) {
+  ScanInterfaces([this](HidDevice device, const HidDeviceInfo& info) {
     // A third supply has no slot.
-    if (!IsSupply(device) || channel_count_ >= kChannelSlots) return false;
+    if (!IsSupply(info) || channel_count_ >= kChannelSlots) return false;
     // The channel keeps its output's identity, to know it again.
-    identities_[channel_count_] = platform_.GetIdentity(device);
-    paths_[channel_count_] = path;
+    identities_[channel_count_] = IdentityOf(info);
+    paths_[channel_count_] = info.path;
     handles_[channel_count_++] = device;
     return true;
   });
-
-  if (channel_count_ == 0) {
-    platform_.ReleaseInterfaceSet(set_);
-    set_ = kNoInterfaceSet;
-  }
   return channel_count_;
 }
 
-void DeviceLink::DrainQueuedReports(DeviceHandleId device) {
+void DeviceLink::DrainQueuedReports(HidDevice device) {
   Report stale{};
   for (int i = 0; i < kMaxDrainedReports; ++i) {
-    if (platform_.ReadReport(device, stale, 0) <= 0) return;
+    if (bus_.Read(device, stale, 0) <= 0) return;
   }
 }
 
@@ -85,15 +81,15 @@ bool DeviceLink::UsbExchange(int channel, const Report& report, Report& reply) {
   reply[0] = 0;
   if (channel < 0 || channel >= channel_count_) return false;
   if (lost_[channel]) return false;
-  const DeviceHandleId device = handles_[channel];
+  const HidDevice device = handles_[channel];
 
   DrainQueuedReports(device);
-  const int written = platform_.WriteReport(device, report);
+  const int written = bus_.Write(device, report, kReplyTimeoutMs);
   if (written < 0) lost_[channel] = true;
   if (written != static_cast<int>(kReportLength)) return false;
 
   Report incoming{};
-  const int read = platform_.ReadReport(device, incoming, kReplyTimeoutMs);
+  const int read = bus_.Read(device, incoming, kReplyTimeoutMs);
   if (read < 0) lost_[channel] = true;
   if (read <= 0) return false;
   for (std::size_t i = 1; i < kReportLength; ++i) reply[i] = incoming[i];
@@ -101,13 +97,9 @@ bool DeviceLink::UsbExchange(int channel, const Report& report, Report& reply) {
 }
 
 void DeviceLink::UsbCloseDevices() {
-  if (set_ != kNoInterfaceSet) {
-    platform_.ReleaseInterfaceSet(set_);
-    set_ = kNoInterfaceSet;
-  }
   for (int i = 0; i < channel_count_; ++i) {
-    platform_.CloseDevice(handles_[i]);
-    handles_[i] = kNoDeviceHandle;
+    bus_.Close(handles_[i]);
+    handles_[i] = kNoHidDevice;
     identities_[i] = DeviceIdentity();
     paths_[i].clear();
     lost_[i] = false;
@@ -141,12 +133,10 @@ int DeviceLink::MarkGone(const std::string& path) {
 DeviceLink::FoundAgain DeviceLink::FindLostAgain() {
   FoundAgain found;
   if (!AnyLost()) return found;
-  const HidClassId hid_class = platform_.HidClass();
-  const InterfaceSetId set = platform_.OpenInterfaceSet(hid_class);
-  if (set == kNoInterfaceSet) return found;
-  ScanInterfaces(set, hid_class, [this, &found](DeviceHandleId device, const char* path) {
-    if (!IsSupply(device)) return false;
-    const DeviceIdentity identity = platform_.GetIdentity(device);
+  ScanInterfaces([this, &found](HidDevice device, const HidDeviceInfo& info) {
+    if (!IsSupply(info)) return false;
+    const std::string& path = info.path;
+    const DeviceIdentity identity = IdentityOf(info);
     int slot = -1;
     bool a_channel_already = false;
     for (int i = 0; i < channel_count_; ++i) {
@@ -157,14 +147,13 @@ DeviceLink::FoundAgain DeviceLink::FindLostAgain() {
       if (!a_channel_already) ++found.strangers;
       return false;
     }
-    platform_.CloseDevice(handles_[slot]);
+    bus_.Close(handles_[slot]);
     handles_[slot] = device;
     paths_[slot] = path;
     lost_[slot] = false;
     found.channel[slot] = true;
     return true;
   });
-  platform_.ReleaseInterfaceSet(set);
   return found;
 }
 

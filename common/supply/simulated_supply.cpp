@@ -6,6 +6,8 @@
 
 namespace kolvane {
 
+const char16_t kSimulatedProduct[] = u"KORV QTX: TORAN5200 SIM";
+
 std::uint16_t SimulatedSupply::Volts() const {
   if (!output_on_) return 0;
   return static_cast<std::uint16_t>(std::lround(counts_ / kVoltsToCounts));
@@ -39,6 +41,29 @@ std::optional<Report> SimulatedSupply::Receive(const Report& report) {
   reply[6] = static_cast<std::uint8_t>(volts >> 8);
   reply[7] = static_cast<std::uint8_t>((output_on_ ? 1 : 0) + (polarity_ != 0 ? 2 : 0));
   return reply;
+}
+
+SimulatedEndpoint::Response SimulatedSupply::Take(const HidReport& report) {
+  SimulatedEndpoint::Response response;
+  response.late = answer_ == Answer::kLate;
+  if (auto reply = Receive(report)) {
+    response.replies = true;
+    response.reply = *reply;
+  }
+  return response;
+}
+
+std::shared_ptr<SimulatedSupply> AddSupply(SimulatedHidBus& bus, int member_index, unsigned load_kilo_ohm) {
+  auto supply = std::make_shared<SimulatedSupply>(load_kilo_ohm);
+  bus.AddInterface(member_index, kSimulatedProduct, supply);
+  return supply;
+}
+
+std::unique_ptr<SimulatedHidBus> MakeTwoSupplyBus() {
+  auto bus = std::make_unique<SimulatedHidBus>();
+  AddSupply(*bus, 0, 1000);
+  AddSupply(*bus, 1, 2000);
+  return bus;
 }
 
 }  // namespace kolvane

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "report_frame.h"
-#include "simulated_hid_platform.h"
+#include "simulated_supply.h"
 
 namespace kolvane {
 namespace {
 
-using Call = SimulatedHidPlatform::Call;
+using Call = SimulatedHidBus::Call;
 
 class DeviceLinkTest : public ::testing::Test {
  protected:
@@ -23,21 +23,18 @@ class DeviceLinkTest : public ::testing::Test {
     return bus_.sent().empty() ? -1 : bus_.sent().back().member_index;
   }
 
-  // Every handle the scan opened is either in a slot or closed.
-  void ExpectNothingLeftOpenBeyondTheSlots() {
-    EXPECT_EQ(bus_.OpenHandleCount(), link_.ChannelCount());
-    EXPECT_EQ(bus_.HeldSetCount(), link_.ChannelCount() > 0 ? 1 : 0);
-  }
+  // Every device the scan opened is either in a slot or closed.
+  void ExpectNothingLeftOpenBeyondTheSlots() { EXPECT_EQ(bus_.OpenHandleCount(), link_.ChannelCount()); }
 
-  SimulatedHidPlatform bus_;
+  SimulatedHidBus bus_;
   DeviceLink link_{bus_};
 };
 
 TEST_F(DeviceLinkTest, NoInterfaceLeavesTheTableEmpty) {
   EXPECT_EQ(link_.UsbFindDevices(), 0);
-  EXPECT_FALSE(link_.HoldsInterfaceSet());
   ExpectNothingLeftOpenBeyondTheSlots();
-  EXPECT_EQ(bus_.CallCount(Call::kEnumerateInterface), kMemberIndexLimit);
+  EXPECT_EQ(bus_.CallCount(Call::kEnumerate), 1);
+  EXPECT_EQ(bus_.CallCount(Call::kOpen), 0);
 }
 
 TEST_F(DeviceLinkTest, ProductStringMatchesOnItsFirstNineteenCodeUnits) {
@@ -54,7 +51,7 @@ TEST_F(DeviceLinkTest, ProductStringMatchesOnItsFirstNineteenCodeUnits) {
       {u"", false},
   };
   for (const auto& c : cases) {
-    SimulatedHidPlatform bus;
+    SimulatedHidBus bus;
     bus.AddInterface(0, c.product);
     DeviceLink link(bus);
     EXPECT_EQ(link.UsbFindDevices(), c.is_supply ? 1 : 0)
@@ -64,21 +61,21 @@ TEST_F(DeviceLinkTest, ProductStringMatchesOnItsFirstNineteenCodeUnits) {
 }
 
 TEST_F(DeviceLinkTest, ChannelsFollowMemberIndexesAndOthersAreClosedAtOnce) {
-  bus_.AddSupply(5, 1000);
+  AddSupply(bus_, 5, 1000);
   bus_.AddInterface(7, u"Some Keyboard");
-  bus_.AddSupply(9, 2000);
+  AddSupply(bus_, 9, 2000);
   EXPECT_EQ(link_.UsbFindDevices(), 2);
   EXPECT_EQ(MemberOfChannel(0), 5);
   EXPECT_EQ(MemberOfChannel(1), 9);
-  EXPECT_EQ(bus_.CallCount(Call::kCloseDevice), 1);  // the keyboard
+  EXPECT_EQ(bus_.CallCount(Call::kClose), 1);  // the keyboard
   ExpectNothingLeftOpenBeyondTheSlots();
 }
 
 // Each channel keeps its output's identity from discovery; closing forgets it.
 TEST_F(DeviceLinkTest, EachChannelKeepsTheIdentityOfItsOutput) {
-  bus_.AddSupply(5, 1000);
-  bus_.AddSupply(9, 2000);
-  bus_.SetIdentity(9, DeviceIdentity{"SN-77", "1-4.2", 1});
+  AddSupply(bus_, 5, 1000);
+  AddSupply(bus_, 9, 2000);
+  bus_.SetIdentity(9, "SN-77", "1-4.2", 1);
   ASSERT_EQ(link_.UsbFindDevices(), 2);
   EXPECT_EQ(link_.Identity(0).port, "1-6");  // the simulated bus's own: no serial, port by member index
   EXPECT_EQ(link_.Identity(0).serial, "");
@@ -107,7 +104,9 @@ TEST(DeviceIdentity, TheSameOutputBySerialNumberElseByPortAndAlwaysByInterface) 
 }
 
 // Each row: what fails where, with supplies at 1 and 4, and what the table
-// holds after the scan.
+// holds after the scan. An interface left out of the list is passed over;
+// one listed without its path or attributes ends the scan, keeping what it
+// took; one that cannot be opened, or has no product string, is passed over.
 TEST_F(DeviceLinkTest, FailureBranchesOfTheScan) {
   const struct {
     const char* name;
@@ -116,26 +115,27 @@ TEST_F(DeviceLinkTest, FailureBranchesOfTheScan) {
     int expected_count;
     int expected_first_member;
   } cases[] = {
-      {"open fails: passed over", Call::kOpenDevice, 2, 2, 1},
-      {"open of a supply fails: next one found", Call::kOpenDevice, 1, 1, 4},
+      {"open fails: passed over", Call::kOpen, 2, 2, 1},
+      {"open of a supply fails: next one found", Call::kOpen, 1, 1, 4},
+      {"a supply not listed: next one found", Call::kList, 1, 1, 4},
+      {"another interface not listed: passed over", Call::kList, 2, 2, 1},
       {"product string fails: not a supply", Call::kGetProductString, 4, 1, 1},
-      {"path fails after a supply: it stays", Call::kGetInterfacePath, 2, 1, 1},
+      {"path fails after a supply: it stays", Call::kGetPath, 2, 1, 1},
       {"attributes fail after a supply: it stays", Call::kGetAttributes, 2, 1, 1},
-      {"path fails before any supply: empty", Call::kGetInterfacePath, 0, 0, -1},
+      {"path fails before any supply: empty", Call::kGetPath, 0, 0, -1},
       {"attributes fail on the first supply: empty", Call::kGetAttributes, 1, 0, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SimulatedHidPlatform bus;
+    SimulatedHidBus bus;
     bus.AddInterface(0, u"Mouse");
-    bus.AddSupply(1, 1000);
+    AddSupply(bus, 1, 1000);
     bus.AddInterface(2, u"Keyboard");
-    bus.AddSupply(4, 2000);
+    AddSupply(bus, 4, 2000);
     bus.FailAt(c.call, c.member);
     DeviceLink link(bus);
     EXPECT_EQ(link.UsbFindDevices(), c.expected_count);
     EXPECT_EQ(bus.OpenHandleCount(), c.expected_count);
-    EXPECT_EQ(bus.HeldSetCount(), c.expected_count > 0 ? 1 : 0);
     if (c.expected_count > 0) {
       bus.ClearSent();
       Report report, reply{};
@@ -147,68 +147,65 @@ TEST_F(DeviceLinkTest, FailureBranchesOfTheScan) {
   }
 }
 
-TEST_F(DeviceLinkTest, NoInterfaceSetMeansNoChannels) {
-  bus_.AddSupply(0, 1000);
-  bus_.FailAt(Call::kOpenInterfaceSet);
+TEST_F(DeviceLinkTest, NoListMeansNoChannels) {
+  AddSupply(bus_, 0, 1000);
+  bus_.FailAt(Call::kEnumerate);
   EXPECT_EQ(link_.UsbFindDevices(), 0);
-  EXPECT_FALSE(link_.HoldsInterfaceSet());
-  EXPECT_EQ(bus_.CallCount(Call::kEnumerateInterface), 0);
+  EXPECT_EQ(bus_.CallCount(Call::kOpen), 0);
+  ExpectNothingLeftOpenBeyondTheSlots();
 }
 
 TEST_F(DeviceLinkTest, MemberIndexesFrom127OnAreNeverLookedAt) {
-  bus_.AddSupply(126, 1000);
-  bus_.AddSupply(127, 1000);
+  AddSupply(bus_, 126, 1000);
+  AddSupply(bus_, 127, 1000);
   EXPECT_EQ(link_.UsbFindDevices(), 1);
   EXPECT_EQ(MemberOfChannel(0), 126);
 }
 
 TEST_F(DeviceLinkTest, PathLongerThan251CharactersStopsTheScan) {
-  bus_.AddSupply(0, 1000);
+  AddSupply(bus_, 0, 1000);
   bus_.AddInterface(1, kSimulatedProduct, nullptr, "/dev/" + std::string(246, 'x'));  // 251: fits
   bus_.AddInterface(2, kSimulatedProduct, nullptr, "/dev/" + std::string(247, 'x'));  // 252: no room
-  bus_.AddSupply(3, 1000);
+  AddSupply(bus_, 3, 1000);
   EXPECT_EQ(link_.UsbFindDevices(), 2);
   EXPECT_EQ(MemberOfChannel(1), 1);
   ExpectNothingLeftOpenBeyondTheSlots();
 }
 
 TEST_F(DeviceLinkTest, AThirdSupplyIsPassedOverAndClosed) {
-  bus_.AddSupply(0, 1000);
-  bus_.AddSupply(1, 1000);
-  bus_.AddSupply(2, 1000);
+  AddSupply(bus_, 0, 1000);
+  AddSupply(bus_, 1, 1000);
+  AddSupply(bus_, 2, 1000);
   EXPECT_EQ(link_.UsbFindDevices(), 2);
   EXPECT_EQ(MemberOfChannel(1), 1);
   ExpectNothingLeftOpenBeyondTheSlots();
 }
 
 TEST_F(DeviceLinkTest, RediscoveryReleasesTheOldTableFirst) {
-  bus_.AddSupply(0, 1000);
-  bus_.AddSupply(1, 2000);
+  AddSupply(bus_, 0, 1000);
+  AddSupply(bus_, 1, 2000);
   ASSERT_EQ(link_.UsbFindDevices(), 2);
   EXPECT_EQ(link_.UsbFindDevices(), 2);
-  EXPECT_EQ(bus_.CallCount(Call::kReleaseInterfaceSet), 1);
-  EXPECT_EQ(bus_.CallCount(Call::kCloseDevice), 2);
-  EXPECT_EQ(bus_.CallCount(Call::kOpenDevice), 4);
+  EXPECT_EQ(bus_.CallCount(Call::kClose), 2);
+  EXPECT_EQ(bus_.CallCount(Call::kOpen), 4);
   ExpectNothingLeftOpenBeyondTheSlots();
 }
 
 TEST_F(DeviceLinkTest, ClosingTwiceReleasesEverythingOnce) {
-  bus_.AddSupply(0, 1000);
-  bus_.AddSupply(1, 2000);
+  AddSupply(bus_, 0, 1000);
+  AddSupply(bus_, 1, 2000);
   ASSERT_EQ(link_.UsbFindDevices(), 2);
   link_.UsbCloseDevices();
   link_.UsbCloseDevices();
   EXPECT_EQ(link_.ChannelCount(), 0);
-  EXPECT_EQ(bus_.CallCount(Call::kReleaseInterfaceSet), 1);
-  EXPECT_EQ(bus_.CallCount(Call::kCloseDevice), 2);
+  EXPECT_EQ(bus_.CallCount(Call::kClose), 2);
   EXPECT_EQ(bus_.OpenHandleCount(), 0);
-  EXPECT_EQ(bus_.HeldSetCount(), 0);
 }
 
 class ExchangeTest : public DeviceLinkTest {
  protected:
   void SetUp() override {
-    supply_ = bus_.AddSupply(0, 1000);
+    supply_ = AddSupply(bus_, 0, 1000);
     ASSERT_EQ(link_.UsbFindDevices(), 1);
     reply_.fill(0xAB);
   }
@@ -236,13 +233,14 @@ TEST_F(ExchangeTest, AGoodReplyLandsInTheReplyBuffer) {
 TEST_F(ExchangeTest, AFailedExchangeIsReportedAndLeavesTheReplyBuffer) {
   const struct {
     const char* name;
-    void (*arrange)(SimulatedHidPlatform&, SimulatedSupply&);
+    void (*arrange)(SimulatedHidBus&, SimulatedSupply&);
   } cases[] = {
-      {"write fails", [](SimulatedHidPlatform& b, SimulatedSupply&) { b.FailAt(Call::kWriteReport, 0); }},
-      {"read fails", [](SimulatedHidPlatform& b, SimulatedSupply&) { b.FailAt(Call::kReadReport, 0); }},
-      {"no reply", [](SimulatedHidPlatform&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kSilent); }},
-      {"late reply", [](SimulatedHidPlatform&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kLate); }},
-      {"unplugged", [](SimulatedHidPlatform& b, SimulatedSupply&) { b.Unplug(0); }},
+      {"write fails", [](SimulatedHidBus& b, SimulatedSupply&) { b.FailAt(Call::kWrite, 0); }},
+      {"write short", [](SimulatedHidBus& b, SimulatedSupply&) { b.FailAt(Call::kWriteShort, 0); }},
+      {"read fails", [](SimulatedHidBus& b, SimulatedSupply&) { b.FailAt(Call::kRead, 0); }},
+      {"no reply", [](SimulatedHidBus&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kSilent); }},
+      {"late reply", [](SimulatedHidBus&, SimulatedSupply& s) { s.SetAnswer(SimulatedSupply::Answer::kLate); }},
+      {"unplugged", [](SimulatedHidBus& b, SimulatedSupply&) { b.Unplug(0); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,6 +254,43 @@ TEST_F(ExchangeTest, AFailedExchangeIsReportedAndLeavesTheReplyBuffer) {
   }
 }
 
+// Each row: a fault on a fresh bus, and whether the channel is lost after
+// the exchange (a failed write or read: every later exchange then fails at
+// once, sending nothing) or still answers once the fault is gone.
+TEST(DeviceLinkFaults, OnlyAFailedWriteOrReadLosesTheChannel) {
+  const struct {
+    const char* name;
+    SimulatedHidBus::Call call;
+    SimulatedSupply::Answer answer;
+    bool lost;
+  } cases[] = {
+      {"write fails", SimulatedHidBus::Call::kWrite, SimulatedSupply::Answer::kNormal, true},
+      {"read fails", SimulatedHidBus::Call::kRead, SimulatedSupply::Answer::kNormal, true},
+      {"write short", SimulatedHidBus::Call::kWriteShort, SimulatedSupply::Answer::kNormal, false},
+      // kClose only counts: no fault on the bus, only a silent supply.
+      {"no reply", SimulatedHidBus::Call::kClose, SimulatedSupply::Answer::kSilent, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimulatedHidBus bus;
+    std::shared_ptr<SimulatedSupply> supply = AddSupply(bus, 0, 1000);
+    DeviceLink link(bus);
+    ASSERT_EQ(link.UsbFindDevices(), 1);
+    bus.FailAt(c.call, 0);
+    supply->SetAnswer(c.answer);
+    Report report, reply{};
+    BuildCommandReport(kCommandRead, report);
+    EXPECT_FALSE(link.UsbExchange(0, report, reply));
+    EXPECT_EQ(link.Lost(0), c.lost);
+    EXPECT_EQ(link.AnyLost(), c.lost);
+    bus.ClearFailures();
+    supply->SetAnswer(SimulatedSupply::Answer::kNormal);
+    bus.ClearSent();
+    EXPECT_EQ(link.UsbExchange(0, report, reply), !c.lost);
+    EXPECT_EQ(bus.sent().empty(), c.lost);
+  }
+}
+
 TEST_F(ExchangeTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
   supply_->SetAnswer(SimulatedSupply::Answer::kLate);
   EXPECT_FALSE(Exchange(kCommandGo));
@@ -266,7 +301,7 @@ TEST_F(ExchangeTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
 
 // A demo runs for days: the record of reports sent keeps only the newest.
 TEST_F(ExchangeTest, TheRecordOfReportsSentStaysBounded) {
-  const std::size_t limit = SimulatedHidPlatform::kSentRecordLimit;
+  const std::size_t limit = SimulatedHidBus::kSentRecordLimit;
   for (std::size_t i = 0; i < 3 * limit; ++i) {
     ASSERT_TRUE(Exchange(i + 1 == 3 * limit ? kCommandStop : kCommandRead));
   }

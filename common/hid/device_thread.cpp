@@ -1,0 +1,66 @@
+#include "device_thread.h"
+
+#include <chrono>
+
+namespace kolvane {
+
+DeviceThread::DeviceThread(std::function<void()> close) : state_(std::make_shared<State>()) {
+  state_->close = std::move(close);
+  thread_ = std::thread([state = state_] { Run(state); });
+}
+
+DeviceThread::~DeviceThread() {
+  bool stuck;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->given_up = true;
+    stuck = state_->stuck;
+    state_->wake.notify_one();
+  }
+  // A stuck thread holds what it uses through its own share of the state.
+  if (stuck) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+void DeviceThread::Run(const std::shared_ptr<State>& state) {
+  std::unique_lock<std::mutex> lock(state->mutex);
+  for (;;) {
+    state->wake.wait(lock, [&state] { return state->call || state->given_up; });
+    if (state->call) {
+      std::function<void()> call = std::move(state->call);
+      state->call = nullptr;
+      lock.unlock();
+      call();
+      lock.lock();
+      ++state->done;
+      state->ended.notify_all();
+      continue;
+    }
+    std::function<void()> close = std::move(state->close);
+    lock.unlock();
+    if (close) close();
+    return;
+  }
+}
+
+bool DeviceThread::Call(std::function<void()> call, int bound_ms) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  if (state_->stuck) return false;
+  state_->call = std::move(call);
+  const std::uint64_t ticket = ++state_->given;
+  state_->wake.notify_one();
+  const bool ended = state_->ended.wait_for(lock, std::chrono::milliseconds(bound_ms < 0 ? 0 : bound_ms),
+                                            [this, ticket] { return state_->done >= ticket; });
+  if (!ended) state_->stuck = true;
+  return ended;
+}
+
+bool DeviceThread::Stuck() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->stuck;
+}
+
+}  // namespace kolvane

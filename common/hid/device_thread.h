@@ -1,0 +1,104 @@
+#pragma once
+// The thread an open device's calls into the system are made on: one per
+// device, for as long as the device is open, so that the caller of a call
+// that may not come back (a write the kernel or a driver holds for as long as
+// the device takes no report) waits only as long as it chooses, and no
+// thread is started per call.
+//
+// Calls run one at a time, in order. A call that does not end within the
+// bound its caller gave leaves the device stuck for good: every later call
+// fails at once, sending nothing, and the thread is the one thing left
+// behind, inside that call. A call keeps what it uses (buffers, records)
+// alive through what it captures, never the caller's stack.
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "hid_report.h"
+
+namespace kolvane {
+
+class DeviceThread {
+ public:
+  // `close` is the device's last call: made on the thread once the device is
+  // given up, after any call still running has ended.
+  explicit DeviceThread(std::function<void()> close);
+  // Gives the device up. Returns once the device is closed and the thread has
+  // ended; while a call on it has not ended, at once, leaving the thread to
+  // close the device when that call ends.
+  ~DeviceThread();
+  DeviceThread(const DeviceThread&) = delete;
+  DeviceThread& operator=(const DeviceThread&) = delete;
+
+  // Makes `call` on the thread and waits at most `bound_ms` for it to end.
+  // False when it did not end in time, or the device was stuck already (then
+  // `call` is not made).
+  bool Call(std::function<void()> call, int bound_ms);
+  bool Stuck();
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable wake;   // a call given, or the device given up
+    std::condition_variable ended;  // a call ended
+    std::function<void()> call;
+    std::function<void()> close;
+    std::uint64_t given = 0;
+    std::uint64_t done = 0;
+    bool stuck = false;
+    bool given_up = false;
+  };
+  static void Run(const std::shared_ptr<State>& state);
+
+  std::shared_ptr<State> state_;
+  std::thread thread_;
+};
+
+// An open device of a system's bus: its record `Io` (the system's handle and
+// `bytes`, the report of the call in hand), shared with the device's thread,
+// which is made on the first write or read. Destroying it closes the device:
+// at once without a thread, else on the thread, after any call still
+// running there.
+template <typename Io>
+class ThreadedDevice {
+ public:
+  ThreadedDevice(std::shared_ptr<Io> io, void (*close)(Io&)) : io_(std::move(io)), close_(close) {}
+  ~ThreadedDevice() {
+    if (!thread_) close_(*io_);
+  }
+  ThreadedDevice(const ThreadedDevice&) = delete;
+  ThreadedDevice& operator=(const ThreadedDevice&) = delete;
+
+  // Puts `bytes` (if given) in the record, makes call(record) on the thread
+  // and waits at most `bound_ms`. The record, once the call has ended in
+  // time; null when it did not, or the device was stuck already.
+  Io* Call(const HidReport* bytes, std::function<void(Io&)> call, int bound_ms) {
+    if (!thread_) thread_ = std::make_unique<DeviceThread>([io = io_, close = close_] { close(*io); });
+    // Nothing runs on the thread between calls, so the record is the
+    // caller's until the call is given; a stuck call may still use it.
+    if (thread_->Stuck()) return nullptr;
+    if (bytes) io_->bytes = *bytes;
+    const bool ended = thread_->Call([io = io_, call = std::move(call)] { call(*io); }, bound_ms);
+    return ended ? io_.get() : nullptr;
+  }
+
+ private:
+  std::shared_ptr<Io> io_;
+  void (*close_)(Io&);
+  std::unique_ptr<DeviceThread> thread_;  // declared last: it goes first
+};
+
+// What a read on a ThreadedDevice gives its caller: the byte count it left in
+// `io->result`, its bytes copied to `report`; -1 when it did not end (null).
+template <typename Io>
+int TakeReport(const Io* io, HidReport& report) {
+  if (!io) return -1;
+  if (io->result > 0) std::copy(io->bytes.begin(), io->bytes.begin() + io->result, report.begin());
+  return io->result;
+}
+
+}  // namespace kolvane
