@@ -24,18 +24,6 @@ void CivilFromDays(long long days, int& year, unsigned& month, unsigned& day) {
 
 }  // namespace
 
-long SystemUtcOffset(std::time_t t) {
-#ifdef _WIN32
-  std::tm local{};
-  if (localtime_s(&local, &t) != 0) return 0;
-  return static_cast<long>(_mkgmtime(&local) - t);
-#else
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return 0;
-  return local.tm_gmtoff;
-#endif
-}
-
 std::string IsoLocalTime(WallClock::time_point time, const UtcOffset& offset) {
   using std::chrono::duration_cast;
   using std::chrono::milliseconds;

@@ -16,4 +16,8 @@ inline const char kWidestSetPoint[] = "3100";    // V, the set-point limit
 // Call after the control has its font and before the layout is fitted.
 void MakeRoomForText(wxTextCtrl* control, const wxString& widest);
 
+// Pixels the control needs beyond the text's extent as wx measures it: the
+// toolkit's own (text_room_gtk.cpp, text_room_msw.cpp).
+int RoomBeyondText(wxTextCtrl* control);
+
 }  // namespace kolvane

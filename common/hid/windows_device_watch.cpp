@@ -12,21 +12,13 @@ extern "C" {
 #include <string>
 #include <thread>
 
+#include "utf8_windows.h"
+
 namespace kolvane {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KolvaneDeviceWatch";
 constexpr UINT kStopMessage = WM_APP + 1;
-
-// The interface path of a notification, in UTF-8 (the system's paths are ASCII).
-std::string Utf8(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, &text[0], size, nullptr, nullptr);
-  text.resize(static_cast<std::size_t>(size - 1));
-  return text;
-}
 
 class WindowsDeviceWatch : public DeviceWatch {
  public:
@@ -61,6 +53,7 @@ class WindowsDeviceWatch : public DeviceWatch {
         const auto* notice = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(header);
         const DeviceChange::Kind kind =
             w == DBT_DEVICEARRIVAL ? DeviceChange::Kind::kArrived : DeviceChange::Kind::kGone;
+        // The interface path, in UTF-8 (the system's paths are ASCII).
         self->listener_({kind, Utf8(notice->dbcc_name)});
       }
       return TRUE;

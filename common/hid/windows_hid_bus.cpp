@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "utf8_windows.h"
 #include "windows_device_watch.h"
 
 // mingw-w64's hidsdi.h declares the hid.dll calls without C linkage.
@@ -22,15 +23,6 @@ extern "C" {
 namespace kolvane {
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(size - 1));
-  return out;
-}
 
 // The interface number in a HID interface's path: "&mi_01" names interface
 // 1 of a composite USB device; a device of one interface names none.

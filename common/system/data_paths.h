@@ -4,7 +4,7 @@
 // environment; only tests move the folder, through SetDataFolderForTesting.
 #include <wx/string.h>
 
-#include <string>
+#include <filesystem>
 
 namespace kolvane {
 
@@ -13,17 +13,17 @@ namespace kolvane {
 extern const char kDataFolderPath[];
 
 // A path in both forms the programs use: the text that messages and dialogs
-// show, and the bytes the system's file calls take. Built once, not on every
-// tick.
-#ifdef _WIN32
-using NativePath = std::wstring;  // the wide file calls
-#else
-using NativePath = std::string;   // the bytes of the path
-#endif
+// show, and the string the system's file calls take. Built once, not on every
+// tick. The native form is the system's own path string, as the standard
+// library knows it: the bytes of the path on POSIX (std::string), the wide
+// string of the wide file calls on Windows (std::wstring).
+using NativePath = std::filesystem::path::string_type;
 struct FixedPath {
   wxString text;
   NativePath native;
 };
+// The native form is made by the system's part (data_paths_posix.cpp,
+// data_paths_windows.cpp).
 FixedPath MakeFixedPath(const wxString& text);
 
 wxString DataFolder();

@@ -31,14 +31,6 @@ Paths& Current() {
 
 }  // namespace
 
-FixedPath MakeFixedPath(const wxString& text) {
-#ifdef _WIN32
-  return {text, text.ToStdWstring()};
-#else
-  return {text, std::string(static_cast<const char*>(text.fn_str()))};
-#endif
-}
-
 wxString DataFolder() { return Current().folder; }
 
 void SetDataFolderForTesting(const wxString& folder) { Current() = Paths(folder); }
