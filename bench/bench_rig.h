@@ -39,15 +39,12 @@ class LoggingReports : public EngineReports {
 class BenchRig {
  public:
   BenchRig() {
-    char pattern[] = "/tmp/kolvane-bench.XXXXXX";
-    folder_ = mkdtemp(pattern);
     Run("mkdir -p '" + folder_ + "/Output'");
     for (const char* name : {"/Settings_1.txt", "/Settings_2.txt"}) {
       std::FILE* f = std::fopen((folder_ + name).c_str(), "wb");
       std::fputs("C 0000 0\r\n", f);
       std::fclose(f);
     }
-    SetDataFolderForTesting(wxString::FromUTF8(folder_));
     AddSupply(bus_, 0, 1000);
     AddSupply(bus_, 1, 2000);
     link_.UsbFindDevices();
@@ -58,17 +55,23 @@ class BenchRig {
   const std::string& folder() const { return folder_; }
   ChannelEngine& engine() { return engine_; }
   // One settings tick: both files read, what changed performed.
-  void PollSettings() { engine_.ApplySettings(ReadSettingsFiles(files_)); }
+  void PollSettings() { engine_.ApplySettings(ReadSettingsFiles(files_, paths_)); }
+  const DataPaths& paths() const { return paths_; }
 
  private:
   static void Run(const std::string& command) {
     if (std::system(command.c_str()) != 0) std::perror(command.c_str());
   }
-  std::string folder_;
+  static std::string MakeFolder() {
+    char pattern[] = "/tmp/kolvane-bench.XXXXXX";
+    return mkdtemp(pattern);
+  }
+  std::string folder_ = MakeFolder();
+  DataPaths paths_{wxString::FromUTF8(folder_)};
   SimulatedHidBus bus_;
   DeviceLink link_{bus_};
   IOFile files_;
-  MeasurementLogs logs_{files_};
+  MeasurementLogs logs_{files_, paths_};
   LoggingReports reports_{logs_};
   ChannelEngine engine_{link_, reports_};
 };

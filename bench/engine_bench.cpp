@@ -47,7 +47,7 @@ BENCHMARK(BM_BarePosixSettingsReads);
 // (sparse).
 void BM_AppendLine(benchmark::State& state) {
   BenchRig rig;
-  const FixedPath path = LogFile(0);
+  const FixedPath path = rig.paths().LogFile(0);
   const int fd = open(path.native.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ftruncate(fd, state.range(0)) != 0) state.SkipWithError("cannot size the log");
   close(fd);

@@ -99,7 +99,8 @@ class Runner : public wxEvtHandler {
     gate_ = paced.get();
     files_ = std::make_shared<testing::GatedFiles>();
     frame_ = new USBKolvaneSupplyFrame(nullptr, wxID_ANY,
-                                       ProgramServices{std::make_shared<Supplies>(std::move(paced)), files_});
+                                       ProgramServices{std::make_shared<Supplies>(std::move(paced)), files_,
+                                                       DataPaths(wxString::FromUTF8(folder_))});
     frame_->Show();
     // Go from the settings files, answered; then the fault.
     frame_->SettleForTesting(std::chrono::seconds(2));

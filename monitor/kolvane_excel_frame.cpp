@@ -119,7 +119,7 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramSer
 KolvaneExcelFrame::~KolvaneExcelFrame() = default;
 
 wxFileDialog* KolvaneExcelFrame::CreateOutputDialog() {
-  return new wxFileDialog(this, _("Select output file"), OutputFolder(), wxEmptyString, _("*.*"),
+  return new wxFileDialog(this, _("Select output file"), station().paths().OutputFolder(), wxEmptyString, _("*.*"),
                           wxFD_OPEN, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
 

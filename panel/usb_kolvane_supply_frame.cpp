@@ -221,7 +221,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
 USBKolvaneSupplyFrame::~USBKolvaneSupplyFrame() = default;
 
 wxFileDialog* USBKolvaneSupplyFrame::CreateOutputDialog() {
-  return new wxFileDialog(this, _("Open Output File"), OutputFolder(), _("Output.txt"), _("*.*"),
+  return new wxFileDialog(this, _("Open Output File"), station().paths().OutputFolder(), _("Output.txt"), _("*.*"),
                           wxFD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
 }
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "data_paths.h"
 #include "reading_text.h"
 
 namespace kolvane {
@@ -33,7 +32,7 @@ std::vector<wxString> MeasurementLogs::Flush() {
     wxString last;
     for (const Reading& reading : readings) {
       char line[kMeasurementLineCapacity];
-      wxString text = logs_[channel].Append(LogFile(channel), line, FormatMeasurementLine(line, reading));
+      wxString text = logs_[channel].Append(paths_[channel], line, FormatMeasurementLine(line, reading));
       if (!text.empty()) last = std::move(text);
     }
     if (!last.empty()) news.push_back(std::move(last));

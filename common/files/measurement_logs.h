@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "data_paths.h"
 #include "io_file.h"
 #include "reading.h"
 #include "waiting_log.h"
@@ -24,7 +25,9 @@ class MeasurementLogs {
  public:
   static constexpr int kLogs = 2;
 
-  explicit MeasurementLogs(IOFile& file) : logs_{WaitingLog(file), WaitingLog(file)} {}
+  // The logs under `paths`, appended through `file`.
+  MeasurementLogs(IOFile& file, const DataPaths& paths)
+      : paths_{paths.LogFile(0), paths.LogFile(1)}, logs_{WaitingLog(file), WaitingLog(file)} {}
 
   // Any thread: queues `reading` for channel `channel`'s log.
   void Queue(int channel, const Reading& reading);
@@ -38,6 +41,7 @@ class MeasurementLogs {
   std::deque<Reading> inbox_[kLogs];
   std::size_t given_up_in_inbox_[kLogs] = {};
   std::mutex flush_mutex_;
+  const FixedPath paths_[kLogs];
   WaitingLog logs_[kLogs];
 };
 

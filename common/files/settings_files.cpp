@@ -9,9 +9,9 @@ bool operator==(const SettingsReading& a, const SettingsReading& b) {
   return true;
 }
 
-SettingsReading ReadSettingsFiles(IOFile& files) {
+SettingsReading ReadSettingsFiles(IOFile& files, const DataPaths& paths) {
   SettingsReading reading;
-  for (int i = 0; i < kSettingsFiles; ++i) reading.record[i] = files.ReadSettings(SettingsFile(i));
+  for (int i = 0; i < kSettingsFiles; ++i) reading.record[i] = files.ReadSettings(paths.SettingsFile(i));
   return reading;
 }
 

@@ -3,6 +3,7 @@
 // thread and handed to the supplies' thread.
 #include <optional>
 
+#include "data_paths.h"
 #include "io_file.h"
 #include "settings_record.h"
 
@@ -17,7 +18,7 @@ struct SettingsReading {
 };
 bool operator==(const SettingsReading& a, const SettingsReading& b);
 
-// Reads both files, whatever the channel count.
-SettingsReading ReadSettingsFiles(IOFile& files);
+// Reads both files under `paths`, whatever the channel count.
+SettingsReading ReadSettingsFiles(IOFile& files, const DataPaths& paths);
 
 }  // namespace kolvane

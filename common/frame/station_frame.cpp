@@ -142,7 +142,7 @@ void StationFrame::OnQuit(wxCommandEvent&) {
   Close();
 }
 
-void StationFrame::OnHelp(wxCommandEvent&) { start_program_({kHelpViewerProgram, HelpFilePath()}); }
+void StationFrame::OnHelp(wxCommandEvent&) { start_program_({kHelpViewerProgram, station_.paths().HelpFile()}); }
 
 void StationFrame::OnOpenOutputFile(wxCommandEvent&) {
   if (!output_dialog_) {

@@ -3,7 +3,7 @@
 namespace kolvane {
 
 ProgramServices MakeProgramServices(std::unique_ptr<HidBus> bus) {
-  return {std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>()};
+  return {std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>(), ProgramDataPaths()};
 }
 
 }  // namespace kolvane

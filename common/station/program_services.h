@@ -6,6 +6,7 @@
 // answered) keeps what it uses alive while the process ends.
 #include <memory>
 
+#include "data_paths.h"
 #include "device_link.h"
 #include "hid_bus.h"
 #include "io_file.h"
@@ -22,9 +23,11 @@ struct Supplies {
 struct ProgramServices {
   std::shared_ptr<Supplies> supplies;
   std::shared_ptr<IOFile> files;
+  DataPaths paths;  // the settings files and logs `files` reads and appends
 };
 
-// The supplies on `bus`, and the system's own files.
+// The supplies on `bus`, the system's own files, in the program's data
+// folder.
 ProgramServices MakeProgramServices(std::unique_ptr<HidBus> bus);
 
 }  // namespace kolvane

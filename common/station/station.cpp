@@ -42,7 +42,7 @@ struct Station::Inside : EngineReports {
       : services(std::move(given)),
         mail(&window, std::move(post)),
         engine(services.supplies->link, *this),
-        logs(*services.files),
+        logs(*services.files, services.paths),
         supplies(kQueuedCommands),
         files(kQueuedCommands) {}
 
@@ -94,7 +94,7 @@ struct Station::Inside : EngineReports {
   // Files' thread: the settings files; the newest reading goes to the
   // supplies' thread when it differs from the last one handed over.
   void ReadSettings() {
-    SettingsReading reading = ReadSettingsFiles(*services.files);
+    SettingsReading reading = ReadSettingsFiles(*services.files, services.paths);
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
       if (!forget_settings && reading == settings_handed_over) return;
@@ -319,5 +319,7 @@ bool Station::WaitIdle(std::chrono::steady_clock::time_point until) {
 }
 
 ChannelEngine& Station::engine() { return inside_->engine; }
+
+const DataPaths& Station::paths() const { return inside_->services.paths; }
 
 }  // namespace kolvane

@@ -96,6 +96,8 @@ class Station {
   bool WaitIdle(std::chrono::steady_clock::time_point until);
   // For tests: the engine's state; read it only once the station is idle.
   ChannelEngine& engine();
+  // Any thread: the data folder's paths, which never change.
+  const DataPaths& paths() const;
 
  private:
   struct Inside;

@@ -9,37 +9,15 @@ wxString Join(const wxString& a, const wxString& b) {
   return a + wxFileName::GetPathSeparator() + b;
 }
 
-// The folder and the four paths the ticks use, made together.
-struct Paths {
-  explicit Paths(const wxString& folder)
-      : folder(folder),
-        output(Join(folder, "Output")),
-        settings{MakeFixedPath(Join(folder, "Settings_1.txt")),
-                 MakeFixedPath(Join(folder, "Settings_2.txt"))},
-        logs{MakeFixedPath(Join(output, "Output_1.txt")),
-             MakeFixedPath(Join(output, "Output_2.txt"))} {}
-  wxString folder;
-  wxString output;
-  FixedPath settings[2];
-  FixedPath logs[2];
-};
-
-Paths& Current() {
-  static Paths paths(wxString::FromUTF8(kDataFolderPath));
-  return paths;
-}
-
 }  // namespace
 
-wxString DataFolder() { return Current().folder; }
+DataPaths::DataPaths(const wxString& folder)
+    : folder_(folder),
+      output_(Join(folder, "Output")),
+      help_(Join(Join(folder, "Help Files"), "KLVN Help.chm")),
+      settings_{MakeFixedPath(Join(folder, "Settings_1.txt")), MakeFixedPath(Join(folder, "Settings_2.txt"))},
+      logs_{MakeFixedPath(Join(output_, "Output_1.txt")), MakeFixedPath(Join(output_, "Output_2.txt"))} {}
 
-void SetDataFolderForTesting(const wxString& folder) { Current() = Paths(folder); }
-
-const FixedPath& SettingsFile(int channel) { return Current().settings[channel]; }
-const FixedPath& LogFile(int channel) { return Current().logs[channel]; }
-wxString SettingsPath(int channel) { return SettingsFile(channel).text; }
-wxString LogPath(int channel) { return LogFile(channel).text; }
-wxString OutputFolder() { return Current().output; }
-wxString HelpFilePath() { return Join(Join(DataFolder(), "Help Files"), "KLVN Help.chm"); }
+DataPaths ProgramDataPaths() { return DataPaths(wxString::FromUTF8(kDataFolderPath)); }
 
 }  // namespace kolvane

@@ -1,7 +1,7 @@
 #pragma once
 // Every fixed path of the programs, under one data folder chosen when
 // building (KOLVANE_DATA_DIR). The programs read no command line or
-// environment; only tests move the folder, through SetDataFolderForTesting.
+// environment; only tests use another folder, one of their own.
 #include <wx/string.h>
 
 #include <filesystem>
@@ -26,16 +26,33 @@ struct FixedPath {
 // data_paths_windows.cpp).
 FixedPath MakeFixedPath(const wxString& text);
 
-wxString DataFolder();
-void SetDataFolderForTesting(const wxString& folder);
+// Every fixed path of the programs under one data folder, made together
+// once. It never changes once made, so every thread reads it without a lock:
+// the programs make theirs at start from the folder compiled into them
+// (ProgramDataPaths) and hand it to what uses it; a test makes one on a
+// folder of its own.
+class DataPaths {
+ public:
+  explicit DataPaths(const wxString& folder);
 
-// channel is 0 or 1: Settings_1.txt, Settings_2.txt
-const FixedPath& SettingsFile(int channel);
-// channel is 0 or 1: Output/Output_1.txt, Output/Output_2.txt
-const FixedPath& LogFile(int channel);
-wxString SettingsPath(int channel);
-wxString LogPath(int channel);
-wxString OutputFolder();
-wxString HelpFilePath();
+  const wxString& Folder() const { return folder_; }
+  // channel is 0 or 1: Settings_1.txt, Settings_2.txt
+  const FixedPath& SettingsFile(int channel) const { return settings_[channel]; }
+  // channel is 0 or 1: Output/Output_1.txt, Output/Output_2.txt
+  const FixedPath& LogFile(int channel) const { return logs_[channel]; }
+  const wxString& OutputFolder() const { return output_; }
+  // Help Files/KLVN Help.chm
+  const wxString& HelpFile() const { return help_; }
+
+ private:
+  wxString folder_;
+  wxString output_;
+  wxString help_;
+  FixedPath settings_[2];
+  FixedPath logs_[2];
+};
+
+// The paths under the folder compiled into this executable.
+DataPaths ProgramDataPaths();
 
 }  // namespace kolvane

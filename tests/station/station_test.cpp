@@ -71,7 +71,6 @@ class RecordingListener : public ReadingListener {
 class StationTest : public ::testing::Test {
  protected:
   StationTest() {
-    SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
     EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
     auto bus = std::make_unique<SimulatedHidBus>();
@@ -79,7 +78,9 @@ class StationTest : public ::testing::Test {
     AddSupply(*bus_, 0, 1000);
     AddSupply(*bus_, 1, 2000);
     station_ = std::make_unique<Station>(
-        ProgramServices{std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>()}, window_,
+        ProgramServices{std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>(),
+                        DataPaths(wxString::FromUTF8(folder_.path()))},
+        window_,
         [this](std::function<void()> call) {
           std::lock_guard<std::mutex> lock(posted_mutex_);
           posted_.push_back(std::move(call));

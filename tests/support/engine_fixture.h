@@ -24,7 +24,6 @@ struct EngineRig {
   enum class Outcome { kGood, kBadEcho, kNoReply };
 
   EngineRig() {
-    SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
     EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
   }
 
@@ -64,7 +63,7 @@ struct EngineRig {
   }
 
   // One settings tick: both files read, and what changed performed.
-  void PollSettings() { engine_.ApplySettings(ReadSettingsFiles(files_)); }
+  void PollSettings() { engine_.ApplySettings(ReadSettingsFiles(files_, paths_)); }
 
   void WriteSettings(int channel, const std::string& text) {
     TempFolder::Write(folder_ / ("Settings_" + std::to_string(channel + 1) + ".txt"), text);
@@ -84,7 +83,8 @@ struct EngineRig {
   std::vector<std::shared_ptr<SimulatedSupply>> supplies_;
   DeviceLink link_{bus_};
   IOFile files_;
-  MeasurementLogs logs_{files_};
+  DataPaths paths_{wxString::FromUTF8(folder_.path())};
+  MeasurementLogs logs_{files_, paths_};
   FakeEngineReports window_{&logs_};  // appends at once, on the test's thread
   ChannelEngine engine_{link_, window_};
 };

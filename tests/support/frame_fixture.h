@@ -25,7 +25,6 @@ template <typename Frame>
 class FrameFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDataFolderForTesting(wxString::FromUTF8(folder_.path()));
     ASSERT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings(0, "C 0000 0\r\n");
     WriteSettings(1, "C 0000 0\r\n");
@@ -34,7 +33,7 @@ class FrameFixture : public ::testing::Test {
     supply_[0] = AddSupply(*bus_, 0, 1000);
     supply_[1] = AddSupply(*bus_, 1, 2000);
     supplies_ = std::make_shared<Supplies>(Wrap(std::move(bus)));
-    frame_ = new Frame(nullptr, wxID_ANY, ProgramServices{supplies_, Files()});
+    frame_ = new Frame(nullptr, wxID_ANY, ProgramServices{supplies_, Files(), DataPaths(wxString::FromUTF8(folder_.path()))});
     frame_->SetProgramStarter([this](const std::vector<wxString>& argv) {
       started_.push_back(argv);
       return true;
