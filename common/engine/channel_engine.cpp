@@ -2,7 +2,7 @@
 
 #include <wx/intl.h>
 
-#include "report_frame.h"
+#include "report_layout.h"
 #include "waiting_log.h"
 
 namespace kolvane {
@@ -143,7 +143,7 @@ void ChannelEngine::UsbSetFromPanel(const PanelSetPoints& clicked) {
 void ChannelEngine::LookForLostSupplies() {
   if (!link_.AnyLost()) return;
   const DeviceLink::FoundAgain found = link_.FindLostAgain();
-  if (found.strangers > 0) {
+  if (found.others_found > 0) {
     reports_.ShowStatus(wxGetTranslation("A supply was found that is not the one that was lost"));
   }
   for (int i = 0; i < kChannelSlots; ++i) {

@@ -1,6 +1,6 @@
 #include "panel_set_point.h"
 
-#include "report_frame.h"
+#include "report_layout.h"
 
 namespace kolvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <wx/app.h>
 #include <wx/image.h>
 
-#include "program_platform.h"
+#include "program_supplies.h"
 #include "program_services.h"
 #include "running_mark.h"
 
@@ -20,9 +20,9 @@ bool StartProgram(wxApp& app) {
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
   HoldRunningMark();
-  Frame* frame = new Frame(nullptr, wxID_ANY, MakeProgramServices(MakeProgramPlatform()));
+  Frame* frame = new Frame(nullptr, wxID_ANY, MakeProgramServices(MakeProgramBus()));
   frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));
-  AddPlatformMenu(*frame);
+  AddSuppliesMenu(*frame);
   frame->Show();
   app.SetTopWindow(frame);
   return true;

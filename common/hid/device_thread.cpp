@@ -32,6 +32,8 @@ void DeviceThread::Run(const std::shared_ptr<State>& state) {
     if (state->call) {
       std::function<void()> call = std::move(state->call);
       state->call = nullptr;
+      ++state->taken;
+      state->ended.notify_all();  // the caller's bound starts now
       lock.unlock();
       call();
       lock.lock();
@@ -52,6 +54,16 @@ bool DeviceThread::Call(std::function<void()> call, int bound_ms) {
   state_->call = std::move(call);
   const std::uint64_t ticket = ++state_->given;
   state_->wake.notify_one();
+  // The bound counts from when the thread takes the call: a thread the
+  // system has not run yet (a busy machine) is no call that never ends. One
+  // not taken even after kTakeBoundMs is taken back, never made: nothing of
+  // it reaches the device, later or ever, and the device is not stuck.
+  if (!state_->ended.wait_for(lock, std::chrono::milliseconds(kTakeBoundMs),
+                              [this, ticket] { return state_->taken >= ticket; })) {
+    state_->call = nullptr;
+    --state_->given;
+    return false;
+  }
   const bool ended = state_->ended.wait_for(lock, std::chrono::milliseconds(bound_ms < 0 ? 0 : bound_ms),
                                             [this, ticket] { return state_->done >= ticket; });
   if (!ended) state_->stuck = true;

@@ -34,9 +34,15 @@ class DeviceThread {
   DeviceThread(const DeviceThread&) = delete;
   DeviceThread& operator=(const DeviceThread&) = delete;
 
-  // Makes `call` on the thread and waits at most `bound_ms` for it to end.
-  // False when it did not end in time, or the device was stuck already (then
-  // `call` is not made).
+  // How long a call may wait for the thread to take it (the system runs the
+  // thread late on a busy machine) before it is taken back, unmade.
+  static constexpr int kTakeBoundMs = 2000;
+
+  // Makes `call` on the thread and waits at most `bound_ms`, from when the
+  // thread takes it, for it to end. False when it did not end in time (the
+  // device is stuck from then on), when the thread did not take it within
+  // kTakeBoundMs (it is never made), or when the device was stuck already
+  // (it is not made).
   bool Call(std::function<void()> call, int bound_ms);
   bool Stuck();
 
@@ -48,6 +54,7 @@ class DeviceThread {
     std::function<void()> call;
     std::function<void()> close;
     std::uint64_t given = 0;
+    std::uint64_t taken = 0;
     std::uint64_t done = 0;
     bool stuck = false;
     bool given_up = false;

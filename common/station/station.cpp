@@ -47,8 +47,7 @@ struct Station::Inside : EngineReports {
         files(kQueuedCommands) {}
 
   // Supplies' thread: what the engine reports. A reading goes to every
-  // destination; the rest goes to the window. What one piece of work shows
-  // goes to the window in one call, after it (one wake-up of the window).
+  // destination; the rest goes to the window, each as it comes.
   void ReadingTaken(int channel, const Reading& reading) override {
     logs.Queue(channel, reading);
     readings_for_logs = true;
@@ -72,18 +71,11 @@ struct Station::Inside : EngineReports {
   void ShowSetPoint(int channel, const wxString& text) override {
     ToWindow([channel, text](StationWindow& w) { w.ShowSetPoint(channel, text); });
   }
-  void ToWindow(std::function<void(StationWindow&)> call) { for_window.push_back(std::move(call)); }
+  void ToWindow(std::function<void(StationWindow&)> call) { mail.Send(std::move(call)); }
 
-  // Supplies' thread, after every piece of work there: what it showed goes
-  // to the window; whether a channel is lost now; the logs asked, once, to
-  // take the readings.
+  // Supplies' thread, after every piece of work there: whether a channel is
+  // lost now; the logs asked, once, to take the readings.
   void AfterSuppliesWork() {
-    if (!for_window.empty()) {
-      mail.Send([calls = std::move(for_window)](StationWindow& w) {
-        for (const auto& call : calls) call(w);
-      });
-      for_window.clear();
-    }
     supply_lost = services.supplies->link.AnyLost();
     if (readings_for_logs) {
       readings_for_logs = false;
@@ -91,25 +83,31 @@ struct Station::Inside : EngineReports {
     }
   }
 
-  // Files' thread: the settings files; the newest reading goes to the
-  // supplies' thread when it differs from the last one handed over.
+  // Files' thread: the settings files; the reading goes to the supplies'
+  // thread when it differs from the last one handed over. One waits there at
+  // a time, as it was read, at its own place in line: while one waits, a
+  // changed reading is not handed over, and the next tick reads the files
+  // again. So no letter the supplies' thread has not yet seen is replaced by
+  // a later one (a 'C' followed at once by another letter still stops), and
+  // none acts ahead of a command asked before it was read.
   void ReadSettings() {
     SettingsReading reading = ReadSettingsFiles(*services.files, services.paths);
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
+      if (waiting_settings) return;
       if (!forget_settings && reading == settings_handed_over) return;
       forget_settings = false;
       settings_handed_over = reading;
-      newest_settings = std::move(reading);
+      waiting_settings = std::move(reading);
     }
     supplies.Raise(settings_box);
   }
-  // Supplies' thread: the newest settings reading, acted on.
+  // Supplies' thread: the settings reading handed over, acted on.
   void ApplySettings() {
     std::optional<SettingsReading> reading;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
-      reading.swap(newest_settings);
+      reading.swap(waiting_settings);
     }
     if (reading) engine.ApplySettings(*reading);
   }
@@ -149,11 +147,7 @@ struct Station::Inside : EngineReports {
   // Files' thread: what waits goes into the logs; the status bar says what
   // there is to say of it.
   void FlushLogs() {
-    for (wxString& news : logs.Flush()) ShowStatusFromFiles(news);
-  }
-  // Files' thread: a text for the status bar.
-  void ShowStatusFromFiles(const wxString& text) {
-    mail.Send([text](StationWindow& w) { w.ShowStatus(text); });
+    for (wxString& news : logs.Flush()) ShowStatus(news);
   }
 
   ProgramServices services;
@@ -162,11 +156,10 @@ struct Station::Inside : EngineReports {
   MeasurementLogs logs;
   std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
   bool readings_for_logs = false;                           // supplies' thread only
-  std::vector<std::function<void(StationWindow&)>> for_window;  // supplies' thread only
   std::atomic<bool> supply_lost{false};
 
   std::mutex settings_mutex;
-  std::optional<SettingsReading> newest_settings;
+  std::optional<SettingsReading> waiting_settings;
   SettingsReading settings_handed_over;
   bool forget_settings = false;
 
@@ -276,7 +269,7 @@ void Station::Save(const wxString& path, std::string bytes) {
       wxFFile file(path, "wb");
       saved = file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
     }
-    inside->ShowStatusFromFiles(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
+    inside->ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
   });
 }
 

@@ -10,8 +10,8 @@
 //                      file (but in Shutdown, for at most kShutdownBound).
 //   supplies' thread   owns the device link and the channel engine: runs
 //                      the commands in the order asked, and three mailboxes:
-//                      the devices that changed, the newest settings
-//                      reading, a read being due.
+//                      the devices that changed, the settings reading
+//                      handed over, a read being due.
 //   files' thread      owns the settings reads, the log appends and the
 //                      saves: two mailboxes (the settings files are due to
 //                      be read; readings wait for the logs) and the saves in
@@ -72,8 +72,8 @@ class Station {
   // thread once after it; ticks that come before it ran add nothing.
   void ReadTick();
   // Window's thread: the settings timer's tick. The files are read on the
-  // files' thread once after it; the newest reading goes to the supplies'
-  // thread when it differs from the last one handed over.
+  // files' thread once after it; the reading goes to the supplies' thread
+  // when it differs from the last one handed over and none still waits there.
   void SettingsTick();
   // Window's thread: writes `bytes` to `path` on the files' thread; the
   // status bar says whether it could.

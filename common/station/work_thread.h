@@ -9,9 +9,9 @@
 // - mailboxes: a job registered once that is due or not. Its first Raise
 //   gives it a place in line; raises before it starts add nothing (it runs
 //   once for all of them), and a raise while it runs gives it a new place. So
-//   a raise is never dropped, and never stacked. What a mailbox carries (the
-//   newest settings reading, the devices that changed) its owner keeps beside
-//   it; the job takes the newest when it runs.
+//   a raise is never dropped, and never stacked. What a mailbox carries (a
+//   settings reading, the devices that changed) its owner keeps beside it;
+//   the job takes it when it runs.
 //
 // Stop ends the thread: it lets the running job finish for at most a bound
 // and, if it does not, leaves the thread behind with what its jobs hold

@@ -144,7 +144,7 @@ DeviceLink::FoundAgain DeviceLink::FindLostAgain() {
       if (!lost_[i] && (paths_[i] == path || SameOutput(identities_[i], identity))) a_channel_already = true;
     }
     if (slot < 0) {
-      if (!a_channel_already) ++found.strangers;
+      if (!a_channel_already) ++found.others_found;
       return false;
     }
     bus_.Close(handles_[slot]);

@@ -78,7 +78,7 @@ class DeviceLink {
   // What a look for lost channels found.
   struct FoundAgain {
     bool channel[kChannelSlots] = {};  // back in its slot
-    int strangers = 0;                 // supplies that are no lost channel's output
+    int others_found = 0;                 // supplies that are no lost channel's output
   };
   // Scans the interfaces present now, as discovery does, for the outputs of
   // the lost channels: one whose identity is a lost channel's takes that

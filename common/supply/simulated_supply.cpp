@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "report_frame.h"
+#include "report_layout.h"
 
 namespace kolvane {
 

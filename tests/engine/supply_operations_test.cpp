@@ -5,7 +5,7 @@
 
 #include "engine_fixture.h"
 #include "panel_set_point.h"
-#include "report_frame.h"
+#include "report_layout.h"
 
 namespace kolvane {
 namespace {

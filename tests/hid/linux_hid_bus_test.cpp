@@ -21,7 +21,7 @@
 #include "emulated_hidraw.h"
 #include "heard_changes.h"
 #include "hidraw_player.h"
-#include "report_frame.h"
+#include "report_layout.h"
 #include "thread_count.h"
 #include "write_until_given_up.h"
 
@@ -281,7 +281,7 @@ TEST_F(LinuxHidBusTest, ALostOutputIsFoundAgainByItsIdentity) {
     const char* name;
     std::vector<Node> before, after;  // after: as they come back, both taken off first
     int channel_node[2];              // the node each channel reads afterwards; -1: still lost
-    int strangers;
+    int others_found;
   } cases[] = {
       {"unplugged and back", {{3, "A", "p1"}, {10, "B", "p2"}}, {{4, "A", "p1"}, {11, "B", "p2"}}, {4, 11}, 0},
       {"back the other way round, in each other's ports", {{5, "A", "p1"}, {12, "B", "p2"}},
@@ -317,7 +317,7 @@ TEST_F(LinuxHidBusTest, ALostOutputIsFoundAgainByItsIdentity) {
         ASSERT_EQ(heard.WaitFor(DeviceChange::Kind::kArrived, path), path);
       }
       const DeviceLink::FoundAgain found = link.FindLostAgain();
-      EXPECT_EQ(found.strangers, c.strangers);
+      EXPECT_EQ(found.others_found, c.others_found);
       Report reply{};
       for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(found.channel[i], c.channel_node[i] >= 0) << "channel " << i;

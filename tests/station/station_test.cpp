@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -68,6 +69,55 @@ class RecordingListener : public ReadingListener {
   const std::thread::id window_thread = std::this_thread::get_id();
 };
 
+// The system's files, counting the settings reads.
+class CountingFiles : public IOFile {
+ public:
+  using IOFile::ReadSettings;
+  std::optional<SettingsRecord> ReadSettings(const FixedPath& path) override {
+    std::optional<SettingsRecord> record = IOFile::ReadSettings(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++reads_;
+    changed_.notify_all();
+    return record;
+  }
+  int reads() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+  }
+  bool WaitForReads(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, 5s, [&] { return reads_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int reads_ = 0;
+};
+
+// Holds the thread that runs Wait until opened.
+struct Gate {
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait_for(lock, 10s, [this] { return open; });
+  }
+  bool WaitEntered() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, 10s, [this] { return entered; });
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool open = false;
+};
+
 class StationTest : public ::testing::Test {
  protected:
   StationTest() {
@@ -78,7 +128,7 @@ class StationTest : public ::testing::Test {
     AddSupply(*bus_, 0, 1000);
     AddSupply(*bus_, 1, 2000);
     station_ = std::make_unique<Station>(
-        ProgramServices{std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>(),
+        ProgramServices{std::make_shared<Supplies>(std::move(bus)), files_,
                         DataPaths(wxString::FromUTF8(folder_.path()))},
         window_,
         [this](std::function<void()> call) {
@@ -118,6 +168,7 @@ class StationTest : public ::testing::Test {
   TempFolder folder_;
   testing::CapturedLog log_;
   SimulatedHidBus* bus_ = nullptr;
+  std::shared_ptr<CountingFiles> files_ = std::make_shared<CountingFiles>();
   RecordingWindow window_;
   std::shared_ptr<RecordingListener> listener_ = std::make_shared<RecordingListener>();
   std::mutex posted_mutex_;
@@ -174,6 +225,34 @@ TEST_F(StationTest, SettingsActWhenTheyChangeAndAStandingLetterActsAgainAfterFin
     Settle();
     EXPECT_EQ(SentSinceLast(), step.sent) << step.one << step.two;
   }
+}
+
+// While the supplies' thread is busy, the files may change again before it
+// has seen what they said: a Stop the file asked for is still sent, and no
+// letter read later runs ahead of it.
+TEST_F(StationTest, ALetterReadWhileTheSuppliesAreBusyIsNeverReplacedByALaterOne) {
+  station_->FindDevices();
+  WriteSettings("G 0000 0\r\n", "C 0000 0\r\n");
+  station_->SettingsTick();
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "0G 1G");
+  auto gate = std::make_shared<Gate>();
+  station_->OnBus([gate](HidBus&) { gate->Wait(); });
+  ASSERT_TRUE(gate->WaitEntered());
+  const int reads = files_->reads();
+  WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
+  station_->SettingsTick();
+  ASSERT_TRUE(files_->WaitForReads(reads + 2));
+  WriteSettings("X 0000 0\r\n", "C 0000 0\r\n");
+  station_->SettingsTick();
+  ASSERT_TRUE(files_->WaitForReads(reads + 4));
+  gate->Open();
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "0C 1C") << "the file's Stop, though the file changed again before it ran";
+  station_->SettingsTick();
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "") << "then the X, which names no operation";
+  EXPECT_EQ(station_->engine().last_command(0), 'X');
 }
 
 TEST_F(StationTest, ASupplyThatGoesIsLostAndOneThatComesBackIsFoundAgain) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report_frame.h"
+#include "report_layout.h"
 #include "simulated_supply.h"
 
 namespace kolvane {

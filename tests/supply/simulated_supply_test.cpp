@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "report_frame.h"
+#include "report_layout.h"
 
 namespace kolvane {
 namespace {

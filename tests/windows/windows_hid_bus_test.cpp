@@ -17,7 +17,7 @@
 
 #include "device_link.h"
 #include "heard_changes.h"
-#include "report_frame.h"
+#include "report_layout.h"
 #include "thread_count.h"
 #include "write_until_given_up.h"
 
@@ -178,7 +178,7 @@ struct ReplugRow {
   const char* name;
   std::vector<std::pair<int, std::uint8_t>> sent;  // channel and letter, in order
   int back_at[2];  // the node each channel reads afterwards; -1: still lost
-  int strangers;
+  int others_found;
 };
 
 const ReplugRow kReplugRows[] = {
@@ -215,7 +215,7 @@ TEST_P(WindowsFoundAgain, EachLostOutputIsFoundAgainOnItsChannel) {
         << "not told that node " << arriving << " came; listed: " << ::testing::PrintToString(NodesListed(bus_));
   }
   const DeviceLink::FoundAgain found = link_.FindLostAgain();
-  EXPECT_EQ(found.strangers, row.strangers);
+  EXPECT_EQ(found.others_found, row.others_found);
   for (int channel = 0; channel < 2; ++channel) {
     if (row.back_at[channel] < 0) {
       EXPECT_TRUE(link_.Lost(channel)) << "channel " << channel;

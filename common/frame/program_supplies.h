@@ -7,13 +7,13 @@
 
 namespace kolvane {
 
-std::unique_ptr<HidBus> MakeProgramPlatform();
+std::unique_ptr<HidBus> MakeProgramBus();
 
 class StationFrame;
-// What the platform adds to the main window: for a demo, a Demo menu that
+// What the supplies add to the main window: for a demo, a Demo menu that
 // unplugs its simulated supplies and plugs them in again; nothing for a
 // program on real supplies.
-void AddPlatformMenu(StationFrame& frame);
+void AddSuppliesMenu(StationFrame& frame);
 
 // Ends the main window's title: empty for a program on real supplies,
 // " (simulated)" for a demo, so nobody takes a simulated reading for a real one.

@@ -1,6 +1,6 @@
 #include <wx/menu.h>
 
-#include "program_platform.h"
+#include "program_supplies.h"
 #include "simulated_supply.h"
 #include "station_frame.h"
 
@@ -8,13 +8,13 @@ namespace kolvane {
 
 const char kWindowTitleSuffix[] = " (simulated)";
 
-std::unique_ptr<HidBus> MakeProgramPlatform() { return MakeTwoSupplyBus(); }
+std::unique_ptr<HidBus> MakeProgramBus() { return MakeTwoSupplyBus(); }
 
 // Demo > "HV 1 plugged in" and "HV 2 plugged in", both checked at start:
 // unchecking one pulls its simulated supply's plug, as a user would pull a
 // cable, and checking it plugs the supply in again. The bus is changed on
 // the supplies' thread, in order with the operations.
-void AddPlatformMenu(StationFrame& frame) {
+void AddSuppliesMenu(StationFrame& frame) {
   wxMenuBar* bar = frame.GetMenuBar();
   if (!bar) return;
   auto* demo = new wxMenu();

@@ -1,4 +1,4 @@
-#include "report_frame.h"
+#include "report_layout.h"
 
 namespace kolvane {
 namespace {

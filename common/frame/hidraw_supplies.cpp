@@ -1,0 +1,12 @@
+#include "linux_hid_bus.h"
+#include "program_supplies.h"
+
+namespace kolvane {
+
+const char kWindowTitleSuffix[] = "";
+
+std::unique_ptr<HidBus> MakeProgramBus() { return std::make_unique<LinuxHidBus>(); }
+
+void AddSuppliesMenu(StationFrame&) {}
+
+}  // namespace kolvane
