@@ -20,6 +20,7 @@
 #include "reading_text.h"
 #include "simulated_supply.h"
 #include "temp_folder.h"
+#include "thread_gate.h"
 
 namespace kolvane {
 namespace {
@@ -95,28 +96,7 @@ class CountingFiles : public IOFile {
   int reads_ = 0;
 };
 
-// Holds the thread that runs Wait until opened.
-struct Gate {
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait_for(lock, 10s, [this] { return open; });
-  }
-  bool WaitEntered() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, 10s, [this] { return entered; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool open = false;
-};
+using Gate = testing::ThreadGate;
 
 class StationTest : public ::testing::Test {
  protected:

@@ -11,33 +11,14 @@
 #include <mutex>
 #include <string>
 
+#include "thread_gate.h"
+
 namespace kolvane {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Holds the worker in a job until opened.
-struct Gate {
-  void Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    entered = true;
-    changed.notify_all();
-    changed.wait_for(lock, 10s, [this] { return open; });
-  }
-  void WaitEntered() {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait_for(lock, 10s, [this] { return entered; });
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex);
-    open = true;
-    changed.notify_all();
-  }
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool entered = false;
-  bool open = false;
-};
+using Gate = testing::ThreadGate;
 
 // What the jobs did, in order; written on the worker, read once it is idle.
 struct Trace {
