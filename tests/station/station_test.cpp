@@ -20,7 +20,7 @@
 #include "reading_text.h"
 #include "simulated_supply.h"
 #include "temp_folder.h"
-#include "thread_gate.h"
+#include "gate.h"
 
 namespace kolvane {
 namespace {
@@ -96,7 +96,7 @@ class CountingFiles : public IOFile {
   int reads_ = 0;
 };
 
-using Gate = testing::ThreadGate;
+using testing::Gate;
 
 class StationTest : public ::testing::Test {
  protected:
@@ -217,8 +217,9 @@ TEST_F(StationTest, ALetterReadWhileTheSuppliesAreBusyIsNeverReplacedByALaterOne
   Settle();
   EXPECT_EQ(SentSinceLast(), "0G 1G");
   auto gate = std::make_shared<Gate>();
-  station_->OnBus([gate](HidBus&) { gate->Wait(); });
-  ASSERT_TRUE(gate->WaitEntered());
+  gate->Close();
+  station_->OnBus([gate](HidBus&) { gate->Pass(); });
+  ASSERT_TRUE(gate->WaitForWaiting(1));
   const int reads = files_->reads();
   WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
   station_->SettingsTick();

@@ -11,14 +11,14 @@
 #include <mutex>
 #include <string>
 
-#include "thread_gate.h"
+#include "gate.h"
 
 namespace kolvane {
 namespace {
 
 using namespace std::chrono_literals;
 
-using Gate = testing::ThreadGate;
+using testing::Gate;
 
 // What the jobs did, in order; written on the worker, read once it is idle.
 struct Trace {
@@ -37,11 +37,12 @@ struct Trace {
 TEST(WorkThread, RunsJobsAndRaisedMailboxesInTheOrderTheyCameAndRefusesJobsPastItsBound) {
   WorkThread worker(2);
   Gate gate;
+  gate.Close();
   Trace trace;
   const int read = worker.AddMailbox([&] { trace.Add("r"); });
   const int settings = worker.AddMailbox([&] { trace.Add("s"); });
-  ASSERT_TRUE(worker.Post([&] { gate.Wait(); }));
-  gate.WaitEntered();
+  ASSERT_TRUE(worker.Post([&] { gate.Pass(); }));
+  ASSERT_TRUE(gate.WaitForWaiting(1));
   worker.Raise(settings);
   EXPECT_TRUE(worker.Post([&] { trace.Add("G"); }));
   worker.Raise(read);
@@ -59,14 +60,15 @@ TEST(WorkThread, RunsJobsAndRaisedMailboxesInTheOrderTheyCameAndRefusesJobsPastI
 TEST(WorkThread, ARaiseWhileTheMailboxRunsRunsItAgainAfterIt) {
   WorkThread worker(4);
   Gate gate;
+  gate.Close();
   Trace trace;
   std::atomic<int> runs{0};
   const int look = worker.AddMailbox([&] {
-    if (runs++ == 0) gate.Wait();
+    if (runs++ == 0) gate.Pass();
     trace.Add("l");
   });
   worker.Raise(look);
-  gate.WaitEntered();
+  ASSERT_TRUE(gate.WaitForWaiting(1));
   worker.Raise(look);
   worker.Raise(look);
   gate.Open();
@@ -82,13 +84,14 @@ TEST(WorkThread, ARaiseWhileTheMailboxRunsRunsItAgainAfterIt) {
 TEST(WorkThread, ReleasedFromItsOwnTaskItEndsByItself) {
   auto worker = std::make_shared<WorkThread>(4);
   Gate gate;
+  gate.Close();
   std::atomic<bool> released{false};
   ASSERT_TRUE(worker->Post([&gate, &released, held = worker]() mutable {
-    gate.Wait();
+    gate.Pass();
     held.reset();  // the last owner: the worker is destroyed here, on its own thread
     released = true;
   }));
-  gate.WaitEntered();
+  ASSERT_TRUE(gate.WaitForWaiting(1));
   worker.reset();
   gate.Open();
   const auto until = std::chrono::steady_clock::now() + 5s;
@@ -99,9 +102,10 @@ TEST(WorkThread, ReleasedFromItsOwnTaskItEndsByItself) {
 TEST(WorkThread, StopGoesAheadOfWhatIsQueuedAndTheEndNeverWaitsPastItsBound) {
   auto worker = std::make_unique<WorkThread>(8);
   auto gate = std::make_shared<Gate>();
+  gate->Close();
   auto trace = std::make_shared<Trace>();
-  ASSERT_TRUE(worker->Post([gate] { gate->Wait(); }));
-  gate->WaitEntered();
+  ASSERT_TRUE(worker->Post([gate] { gate->Pass(); }));
+  ASSERT_TRUE(gate->WaitForWaiting(1));
   worker->Post([trace] { trace->Add("G"); });
   worker->Post([trace] { trace->Add("R"); });
   worker->PostAlone([trace] { trace->Add("C"); });
@@ -115,10 +119,11 @@ TEST(WorkThread, StopGoesAheadOfWhatIsQueuedAndTheEndNeverWaitsPastItsBound) {
 
   WorkThread answering(8);
   Gate held;
+  held.Close();
   Trace order;
   const int read = answering.AddMailbox([&] { order.Add("r"); });
-  answering.Post([&] { held.Wait(); });
-  held.WaitEntered();
+  answering.Post([&] { held.Pass(); });
+  ASSERT_TRUE(held.WaitForWaiting(1));
   answering.Post([&] { order.Add("G"); });
   answering.Raise(read);
   answering.PostAlone([&] { order.Add("C"); });

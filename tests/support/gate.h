@@ -24,10 +24,16 @@ class Gate {
     std::lock_guard<std::mutex> lock(mutex_);
     return waiting_;
   }
+  // Waits (at most 10 s) until `count` calls wait at the gate; true if so.
+  bool WaitForWaiting(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= count; });
+  }
   // Returns once the gate is open (or after the bound).
   void Pass() {
     std::unique_lock<std::mutex> lock(mutex_);
     ++waiting_;
+    arrived_.notify_all();
     opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
     --waiting_;
   }
@@ -35,6 +41,7 @@ class Gate {
  private:
   std::mutex mutex_;
   std::condition_variable opened_;
+  std::condition_variable arrived_;
   bool open_ = true;
   int waiting_ = 0;
 };
