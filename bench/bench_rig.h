@@ -30,7 +30,7 @@ class LoggingReports : public EngineReports {
   void ShowStatus(const wxString&) override {}
   void StartReadTimer(int) override {}
   void StopReadTimer() override {}
-  void ShowSetPoint(int, const wxString&) override {}
+  void ShowSetPoint(int, const wxString&, const wxString&) override {}
 
  private:
   MeasurementLogs& logs_;

@@ -238,8 +238,11 @@ void USBKolvaneSupplyFrame::UsbSetFromPanel() {
   station().SetFromPanel(clicked);
 }
 
-void USBKolvaneSupplyFrame::ShowSetPoint(int channel, const wxString& text) {
-  SetPointEntry(channel)->SetValue(text);
+void USBKolvaneSupplyFrame::ShowSetPoint(int channel, const wxString& clicked, const wxString& used) {
+  // What the user typed after the click stays: the Set ran later, on the
+  // supplies' thread, and the entry is theirs.
+  wxTextCtrl* entry = SetPointEntry(channel);
+  if (entry->GetValue() == clicked) entry->SetValue(used);
 }
 
 void USBKolvaneSupplyFrame::OnSetHvButton(wxCommandEvent&) { UsbSetFromPanel(); }

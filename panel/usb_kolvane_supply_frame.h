@@ -64,7 +64,7 @@ class USBKolvaneSupplyFrame : public StationFrame {
   wxFileDialog* CreateOutputDialog() override;
   wxTextCtrl* SetPointEntry(int channel);
   // A set-point entry as a Set rewrote it (a number over the limit).
-  void ShowSetPoint(int channel, const wxString& text) override;
+  void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) override;
 
   // The controls, by what they hold; the two timers and the output-file
   // dialog are StationFrame's. The window identifiers and names stay those of

@@ -132,7 +132,7 @@ void ChannelEngine::UsbSetFromPanel(const PanelSetPoints& clicked) {
     // limit, and the entry shows it.
     const PanelSetPoint set_point = ParsePanelSetPoint(clicked.text[i]);
     if (set_point.replace_text) {
-      reports_.ShowSetPoint(i, wxString::Format("%d", static_cast<int>(set_point.volts)));
+      reports_.ShowSetPoint(i, clicked.text[i], wxString::Format("%d", static_cast<int>(set_point.volts)));
     }
     volts = set_point.volts;
     polarity = clicked.positive[i] ? 1 : 0;

@@ -24,9 +24,10 @@ class EngineReports {
   // Starting a running timer restarts its period from now.
   virtual void StartReadTimer(int period_ms) = 0;
   virtual void StopReadTimer() = 0;
-  // A Set from the panel sent another number than the entry held (it was
-  // over the limit, or no number): the entry is to show `text`.
-  virtual void ShowSetPoint(int channel, const wxString& text) = 0;
+  // A Set from the panel sent another number than the entry held at the
+  // click, `clicked` (it was over the limit, or no number): the entry is to
+  // show `used`, unless the user has typed something else since.
+  virtual void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) = 0;
 };
 
 }  // namespace kolvane

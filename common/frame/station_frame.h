@@ -109,7 +109,7 @@ class StationFrame : public wxFrame, public StationWindow {
   void ShowStatus(const wxString& text) override;
   void StartReadTimer(int period_ms) override;
   void StopReadTimer() override;
-  void ShowSetPoint(int, const wxString&) override {}
+  void ShowSetPoint(int, const wxString&, const wxString&) override {}
 
   Station station_;
   bool shut_down_ = false;

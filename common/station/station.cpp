@@ -68,8 +68,8 @@ struct Station::Inside : EngineReports {
   void StopReadTimer() override {
     ToWindow([](StationWindow& w) { w.StopReadTimer(); });
   }
-  void ShowSetPoint(int channel, const wxString& text) override {
-    ToWindow([channel, text](StationWindow& w) { w.ShowSetPoint(channel, text); });
+  void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) override {
+    ToWindow([channel, clicked, used](StationWindow& w) { w.ShowSetPoint(channel, clicked, used); });
   }
   void ToWindow(std::function<void(StationWindow&)> call) { mail.Send(std::move(call)); }
 

@@ -25,8 +25,9 @@ class StationWindow {
   // Starting a running timer restarts its period from now.
   virtual void StartReadTimer(int period_ms) = 0;
   virtual void StopReadTimer() = 0;
-  // The panel's set-point entry, as a Set from the panel rewrote it.
-  virtual void ShowSetPoint(int channel, const wxString& text) = 0;
+  // The panel's set-point entry, as a Set from the panel rewrote it: `used`,
+  // where the entry still holds `clicked`, what it held at the click.
+  virtual void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) = 0;
 };
 
 // Runs a call on the window's thread, later, and returns at once (the

@@ -285,6 +285,23 @@ TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksNeverStackAndCommand
   EXPECT_FALSE(frame_->read_timer().IsRunning());
 }
 
+// A Set waits behind a held supply while the user types into an entry: the
+// number the Set used (the limit, for one over it) is shown only in an
+// entry that still holds what it held at the click.
+TEST_F(PanelFrameOnStalls, ASetShowsTheNumberItUsedOnlyWhereTheUserTypedNothingSince) {
+  ClickButton(frame_, F::ID_BUTTON3);  // USB Go, answered
+  Text(F::ID_TEXTCTRL1)->SetValue("99999");
+  Text(F::ID_TEXTCTRL4)->SetValue("99999");
+  gate_->Close();
+  Press(F::ID_BUTTON1);  // Set HV: channel 1's 'S' waits at the gate
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return gate_->Waiting() == 1; }));
+  Text(F::ID_TEXTCTRL4)->SetValue("1200");  // typed after the click
+  gate_->Open();
+  ASSERT_TRUE(frame_->SettleForTesting());
+  EXPECT_EQ(Text(F::ID_TEXTCTRL1)->GetValue(), "3100") << "left alone: the number the Set used";
+  EXPECT_EQ(Text(F::ID_TEXTCTRL4)->GetValue(), "1200") << "what the user typed after the click stays";
+}
+
 // A settings read that stalls holds neither the window nor the supplies:
 // a read and a Stop reach both supplies meanwhile, and the reading's lines
 // wait for the files' thread, then go into the logs in order.

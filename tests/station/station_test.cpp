@@ -40,8 +40,8 @@ class RecordingWindow : public StationWindow {
   void ShowStatus(const wxString& text) override { Note("status " + text.utf8_string()); }
   void StartReadTimer(int period_ms) override { Note("start " + std::to_string(period_ms)); }
   void StopReadTimer() override { Note("stop"); }
-  void ShowSetPoint(int channel, const wxString& text) override {
-    Note("entry " + std::to_string(channel + 1) + " " + text.utf8_string());
+  void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) override {
+    Note("entry " + std::to_string(channel + 1) + " " + clicked.utf8_string() + " -> " + used.utf8_string());
   }
 
   std::vector<std::string> calls;
@@ -163,7 +163,7 @@ TEST_F(StationTest, AReadingGoesOnceToTheLogTheWindowAndEachListenerAndTheWindow
   Settle();
   EXPECT_EQ(SentSinceLast(), "0G 1G 0S 1S");
   EXPECT_EQ(window_.calls, (std::vector<std::string>{"start 1000", "start 1000", "reading 1 1.500 1500",
-                                                     "entry 2 3100", "reading 2 1.550 3100"}));
+                                                     "entry 2 99999 -> 3100", "reading 2 1.550 3100"}));
   EXPECT_EQ(window_.off_thread, 0);
   EXPECT_EQ(TempFolder::Read(folder_ / "Output/Output_1.txt"), "1.500\t1500\t3\r\n");
   EXPECT_EQ(TempFolder::Read(folder_ / "Output/Output_2.txt"), "1.550\t3100\t1\r\n");

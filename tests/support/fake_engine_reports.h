@@ -46,7 +46,9 @@ class FakeEngineReports : public EngineReports {
     ++timer_starts;
   }
   void StopReadTimer() override { timer_running = false; }
-  void ShowSetPoint(int channel, const wxString& text) override { set_point[channel] = text.utf8_string(); }
+  void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) override {
+    if (set_point[channel] == clicked.utf8_string()) set_point[channel] = used.utf8_string();
+  }
 
   // The entries and "Positive" choices as a click of "Set HV" takes them.
   PanelSetPoints Clicked() const {
