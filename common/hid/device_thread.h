@@ -82,7 +82,8 @@ class ThreadedDevice {
 
   // Puts `bytes` (if given) in the record, makes call(record) on the thread
   // and waits at most `bound_ms`. The record, once the call has ended in
-  // time; null when it did not, or the device was stuck already.
+  // time; null when it did not, when the thread did not take it in time (it
+  // is then never made), or when the device was stuck already.
   Io* Call(const HidReport* bytes, std::function<void(Io&)> call, int bound_ms) {
     if (!thread_) thread_ = std::make_unique<DeviceThread>([io = io_, close = close_] { close(*io); });
     // Nothing runs on the thread between calls, so the record is the

@@ -298,7 +298,8 @@ TEST_F(PanelFrameOnStalls, ASetShowsTheNumberItUsedOnlyWhereTheUserTypedNothingS
   Text(F::ID_TEXTCTRL4)->SetValue("1200");  // typed after the click
   gate_->Open();
   ASSERT_TRUE(frame_->SettleForTesting());
-  EXPECT_EQ(Text(F::ID_TEXTCTRL1)->GetValue(), "3100") << "left alone: the number the Set used";
+  EXPECT_EQ(Text(F::ID_TEXTCTRL1)->GetValue(), "3100")
+      << "an entry the user left alone shows the number the Set used";
   EXPECT_EQ(Text(F::ID_TEXTCTRL4)->GetValue(), "1200") << "what the user typed after the click stays";
 }
 
