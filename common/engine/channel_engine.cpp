@@ -28,7 +28,7 @@ wxString SettingsVoltageErrorText(std::uint16_t volts) {
 
 wxString WidestStatusText() {
   wxString widest;
-  for (const wxString& text : {SettingsVoltageErrorText(65535), WaitingLog::WidestText(),
+  for (const wxString& text : {SettingsVoltageErrorText(65535), WaitingLog::WidestText(), SupplyInDoubtText(1),
                                wxGetTranslation("A supply was found that is not the one that was lost")}) {
     if (text.length() > widest.length()) widest = text;
   }
@@ -43,12 +43,24 @@ wxString SupplyFoundAgainText(int channel) {
   return wxString::Format(wxGetTranslation("HV %d supply found again"), channel + 1);
 }
 
+wxString SupplyInDoubtText(int channel) {
+  return wxString::Format(wxGetTranslation("HV %d did not confirm; it may have taken the last command"),
+                          channel + 1);
+}
+
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
-  if (!link_.UsbExchange(channel, report_[channel], reply_[channel])) {
+  // Nothing but a Stop goes out while one is on its way: it comes next.
+  if (letter != kCommandStop && link_.StopIsComing()) return Outcome::kNotSent;
+  return Judge(channel, letter, link_.UsbExchange(channel, report_[channel], reply_[channel]));
+}
+
+ChannelEngine::Outcome ChannelEngine::Judge(int channel, std::uint8_t letter, bool answered) {
+  if (!answered) {
     // A channel whose device went away says so rather than that it did
-    // not answer.
-    reports_.ShowStatus(link_.Lost(channel) ? SupplyLostText(channel)
-                                           : ErrorText("Error, no reply, command = %c", letter));
+    // not answer; one whose write may still land says that.
+    reports_.ShowStatus(link_.InDoubt(channel) ? SupplyInDoubtText(channel)
+                        : link_.Lost(channel)  ? SupplyLostText(channel)
+                                               : ErrorText("Error, no reply, command = %c", letter));
     return Outcome::kNoReply;
   }
   const std::uint8_t echo = reply_[channel][1];
@@ -79,9 +91,14 @@ void ChannelEngine::UsbGo() {
 
 void ChannelEngine::UsbStop() {
   go_flag_ = false;
+  link_.StopBegins();
+  // Every channel at once, a lost one too: one that does not answer holds
+  // up no other. What each did is then told in channel order.
+  bool answered[kChannelSlots] = {};
+  for (int i = 0; i < link_.ChannelCount(); ++i) BuildCommandReport(kCommandStop, report_[i]);
+  link_.UsbExchangeEach(report_, reply_, answered);
   for (int i = 0; i < link_.ChannelCount(); ++i) {
-    BuildCommandReport(kCommandStop, report_[i]);
-    if (Exchange(i, kCommandStop) != Outcome::kGoodEcho) continue;
+    if (Judge(i, kCommandStop, answered[i]) != Outcome::kGoodEcho) continue;
     reports_.StopReadTimer();
     reports_.ReadingsCleared();  // all four displays, whichever channel answered
   }
@@ -166,7 +183,7 @@ void ChannelEngine::PerformLetter(std::uint8_t letter) {
   }
 }
 
-void ChannelEngine::ApplySettings(const SettingsReading& reading) {
+void ChannelEngine::ApplySettings(const SettingsReading& reading, bool act) {
   // A read that gave no bytes (a missing or unreadable file, or one caught
   // between being truncated and written again) is no command: the channel
   // keeps its record and its last letter, so the same letter read afterwards
@@ -178,7 +195,7 @@ void ChannelEngine::ApplySettings(const SettingsReading& reading) {
     if (!reading.record[i]) continue;
     const std::uint8_t letter = settings_[i].command;
     if (letter == last_command_[i]) continue;
-    PerformLetter(letter);
+    if (act) PerformLetter(letter);
     last_command_[i] = letter;  // whatever the operation did, and for any byte
   }
 }

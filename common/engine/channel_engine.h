@@ -42,6 +42,9 @@ wxString WidestStatusText();
 // "HV 2 supply lost", "HV 2 supply found again"; channel index 1 is "HV 2".
 wxString SupplyLostText(int channel);
 wxString SupplyFoundAgainText(int channel);
+// "HV 1 did not confirm; it may have taken the last command": a write to
+// the channel was given up while the supply may still take it.
+wxString SupplyInDoubtText(int channel);
 
 class ChannelEngine {
  public:
@@ -57,7 +60,9 @@ class ChannelEngine {
   // records and performs, for each channel whose command letter changed, the
   // operation it names. A letter acts once per change; to repeat a command
   // the writer changes the letter to anything else for a tick and back.
-  void ApplySettings(const SettingsReading& reading);
+  // Without `act`, the letters are taken as acted on and nothing is
+  // performed (a reading a Stop overtook).
+  void ApplySettings(const SettingsReading& reading, bool act = true);
 
   // At start and after Find USB Devices: a file that holds 'C' does nothing.
   void ResetLastCommandLetters();
@@ -77,11 +82,15 @@ class ChannelEngine {
   const SettingsRecord& settings(int channel) const { return settings_[channel]; }
 
  private:
-  enum class Outcome { kGoodEcho, kBadEcho, kNoReply };
+  enum class Outcome { kGoodEcho, kBadEcho, kNoReply, kNotSent };
 
   // Exchanges report buffer i; on a bad echo or no reply puts the error text
-  // into the status bar.
+  // into the status bar. Anything but a Stop is not sent while a Stop is on
+  // its way (kNotSent, and nothing said).
   Outcome Exchange(int channel, std::uint8_t letter);
+  // What an exchange of `letter` with channel `channel` came to, the status
+  // bar told as for Exchange.
+  Outcome Judge(int channel, std::uint8_t letter, bool answered);
   // Reports the reading in reply buffer i, with the time it came.
   void ReportReading(int channel);
   // Builds and sends an 'S' report to each channel until one fails.

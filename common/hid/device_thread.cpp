@@ -48,9 +48,9 @@ void DeviceThread::Run(const std::shared_ptr<State>& state) {
   }
 }
 
-bool DeviceThread::Call(std::function<void()> call, int bound_ms) {
+DeviceThread::Outcome DeviceThread::Call(std::function<void()> call, int bound_ms) {
   std::unique_lock<std::mutex> lock(state_->mutex);
-  if (state_->stuck) return false;
+  if (state_->stuck) return Outcome::kStuck;
   state_->call = std::move(call);
   const std::uint64_t ticket = ++state_->given;
   state_->wake.notify_one();
@@ -62,12 +62,12 @@ bool DeviceThread::Call(std::function<void()> call, int bound_ms) {
                               [this, ticket] { return state_->taken >= ticket; })) {
     state_->call = nullptr;
     --state_->given;
-    return false;
+    return Outcome::kNotTaken;
   }
   const bool ended = state_->ended.wait_for(lock, std::chrono::milliseconds(bound_ms < 0 ? 0 : bound_ms),
                                             [this, ticket] { return state_->done >= ticket; });
   if (!ended) state_->stuck = true;
-  return ended;
+  return ended ? Outcome::kEnded : Outcome::kNotEnded;
 }
 
 bool DeviceThread::Stuck() {

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 
+#include "hid_bus.h"
 #include "hid_report.h"
 
 namespace kolvane {
@@ -38,12 +39,19 @@ class DeviceThread {
   // thread late on a busy machine) before it is taken back, unmade.
   static constexpr int kTakeBoundMs = 2000;
 
+  // What became of a call.
+  enum class Outcome {
+    kEnded,     // it ended within the bound
+    kNotEnded,  // it was made and did not end in time: the device is stuck
+                // from then on, and what the call does may still happen
+    kNotTaken,  // the thread did not take it within kTakeBoundMs (the
+                // system runs it late): it is taken back, never made
+    kStuck,     // the device was stuck already: it is not made
+  };
+
   // Makes `call` on the thread and waits at most `bound_ms`, from when the
-  // thread takes it, for it to end. False when it did not end in time (the
-  // device is stuck from then on), when the thread did not take it within
-  // kTakeBoundMs (it is never made), or when the device was stuck already
-  // (it is not made).
-  bool Call(std::function<void()> call, int bound_ms);
+  // thread takes it, for it to end.
+  Outcome Call(std::function<void()> call, int bound_ms);
   bool Stuck();
 
  private:
@@ -83,15 +91,20 @@ class ThreadedDevice {
   // Puts `bytes` (if given) in the record, makes call(record) on the thread
   // and waits at most `bound_ms`. The record, once the call has ended in
   // time; null when it did not, when the thread did not take it in time (it
-  // is then never made), or when the device was stuck already.
-  Io* Call(const HidReport* bytes, std::function<void(Io&)> call, int bound_ms) {
+  // is then never made), or when the device was stuck already; `outcome`,
+  // when given, says which.
+  Io* Call(const HidReport* bytes, std::function<void(Io&)> call, int bound_ms,
+           DeviceThread::Outcome* outcome = nullptr) {
     if (!thread_) thread_ = std::make_unique<DeviceThread>([io = io_, close = close_] { close(*io); });
+    DeviceThread::Outcome made = DeviceThread::Outcome::kStuck;
     // Nothing runs on the thread between calls, so the record is the
     // caller's until the call is given; a stuck call may still use it.
-    if (thread_->Stuck()) return nullptr;
-    if (bytes) io_->bytes = *bytes;
-    const bool ended = thread_->Call([io = io_, call = std::move(call)] { call(*io); }, bound_ms);
-    return ended ? io_.get() : nullptr;
+    if (!thread_->Stuck()) {
+      if (bytes) io_->bytes = *bytes;
+      made = thread_->Call([io = io_, call = std::move(call)] { call(*io); }, bound_ms);
+    }
+    if (outcome) *outcome = made;
+    return made == DeviceThread::Outcome::kEnded ? io_.get() : nullptr;
   }
 
  private:
@@ -100,10 +113,29 @@ class ThreadedDevice {
   std::unique_ptr<DeviceThread> thread_;  // declared last: it goes first
 };
 
-// What a read on a ThreadedDevice gives its caller: the byte count it left in
-// `io->result`, its bytes copied to `report`; -1 when it did not end (null).
+// What a write on a ThreadedDevice gives its caller (HidBus::Write): the
+// count it left in `io->result` once it ended; kWriteNotEnded when it was
+// made and did not end; 0 when it was never made because the machine did
+// not run the thread in time (the device is not to blame); -1 on a device
+// stuck already.
 template <typename Io>
-int TakeReport(const Io* io, HidReport& report) {
+int TakeWriteCount(const Io* io, DeviceThread::Outcome outcome) {
+  switch (outcome) {
+    case DeviceThread::Outcome::kEnded: return io->result;
+    case DeviceThread::Outcome::kNotEnded: return HidBus::kWriteNotEnded;
+    case DeviceThread::Outcome::kNotTaken: return 0;
+    case DeviceThread::Outcome::kStuck: break;
+  }
+  return -1;
+}
+
+// What a read on a ThreadedDevice gives its caller (HidBus::Read): the byte
+// count it left in `io->result`, its bytes copied to `report`; 0 (nothing
+// came) when it was never made because the machine did not run the thread
+// in time; -1 when it did not end, or the device was stuck already.
+template <typename Io>
+int TakeReport(const Io* io, DeviceThread::Outcome outcome, HidReport& report) {
+  if (outcome == DeviceThread::Outcome::kNotTaken) return 0;
   if (!io) return -1;
   if (io->result > 0) std::copy(io->bytes.begin(), io->bytes.begin() + io->result, report.begin());
   return io->result;

@@ -31,6 +31,8 @@ struct HidDeviceInfo {
 using HidDevice = int;
 constexpr HidDevice kNoHidDevice = -1;
 
+// Calls on different devices may be made from different threads at once;
+// calls on one device are made one at a time.
 class HidBus {
  public:
   // Enumeration lists the interfaces at the system's first 127 places (its
@@ -44,15 +46,22 @@ class HidBus {
   virtual bool Enumerate(std::vector<HidDeviceInfo>& found) = 0;
   // Opens the interface at `path` for reading and writing, or kNoHidDevice.
   virtual HidDevice Open(const std::string& path) = 0;
+  // What Write gives when the write was made and did not end in time: the
+  // device is stuck from then on (every later call on it fails at once,
+  // sending nothing), and the report may still reach it later.
+  static constexpr int kWriteNotEnded = -2;
+
   // Writes the 65-byte report (report ID at byte 0), waiting at most
-  // `timeout_ms` for the device to take it. The count written, or -1 (also
-  // when it was not taken in time: the device is then lost, and every later
-  // call on it fails at once).
+  // `timeout_ms` for the device to take it. The count written; 0 when
+  // nothing was written and the device is not to blame (a busy machine did
+  // not make the call in time); kWriteNotEnded; or -1 on failure (the device
+  // went, or is stuck since an earlier call).
   virtual int Write(HidDevice device, const HidReport& report, int timeout_ms) = 0;
   // Reads one input report into `report`, laid out as on the wire (report ID
   // at byte 0), waiting at most `timeout_ms` for it. The count read (> 0), 0
-  // when none came in time, -1 on failure (as for Write, also when the read
-  // did not end).
+  // when none came in time (or a busy machine did not make the call in
+  // time), -1 on failure (also when the read did not end: as for a write,
+  // the device is stuck from then on).
   virtual int Read(HidDevice device, HidReport& report, int timeout_ms) = 0;
   // Closes the device at once, or, while a call on it has not ended, once it
   // ends: a device is never closed under a call.

@@ -156,22 +156,31 @@ HidDevice LinuxHidBus::Open(const std::string& path) {
   if (!hid) return kNoHidDevice;
   auto io = std::make_shared<Io>();
   io->hid = hid;
+  auto open = std::make_unique<ThreadedDevice<Io>>(std::move(io), [](Io& io) { hid_close(io.hid); });
+  std::lock_guard<std::mutex> lock(devices_mutex_);
   const HidDevice id = next_device_++;
-  devices_[id] = std::make_unique<ThreadedDevice<Io>>(std::move(io), [](Io& io) { hid_close(io.hid); });
+  devices_[id] = std::move(open);
   return id;
 }
 
-int LinuxHidBus::Write(HidDevice device, const HidReport& report, int timeout_ms) {
+ThreadedDevice<LinuxHidBus::Io>* LinuxHidBus::Find(HidDevice device) {
+  std::lock_guard<std::mutex> lock(devices_mutex_);
   auto it = devices_.find(device);
-  if (it == devices_.end()) return -1;
+  return it == devices_.end() ? nullptr : it->second.get();
+}
+
+int LinuxHidBus::Write(HidDevice device, const HidReport& report, int timeout_ms) {
+  ThreadedDevice<Io>* open = Find(device);
+  if (!open) return -1;
   const auto write = [](Io& io) { io.result = hid_write(io.hid, io.bytes.data(), io.bytes.size()); };
-  const Io* io = it->second->Call(&report, write, timeout_ms);
-  return io ? io->result : -1;
+  DeviceThread::Outcome outcome;
+  const Io* io = open->Call(&report, write, timeout_ms, &outcome);
+  return TakeWriteCount(io, outcome);
 }
 
 int LinuxHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
-  auto it = devices_.find(device);
-  if (it == devices_.end()) return -1;
+  ThreadedDevice<Io>* open = Find(device);
+  if (!open) return -1;
   // hidapi hands over the 64-byte input report without its report-ID byte;
   // it goes to bytes 1..64 so the report has the wire layout.
   const auto read = [timeout_ms](Io& io) {
@@ -191,10 +200,19 @@ int LinuxHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
       wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
     }
   };
-  return TakeReport(it->second->Call(nullptr, read, timeout_ms + kReadGraceMs), report);
+  DeviceThread::Outcome outcome;
+  const Io* io = open->Call(nullptr, read, timeout_ms + kReadGraceMs, &outcome);
+  return TakeReport(io, outcome, report);
 }
 
-void LinuxHidBus::Close(HidDevice device) { devices_.erase(device); }
+void LinuxHidBus::Close(HidDevice device) {
+  std::unique_ptr<ThreadedDevice<Io>> closing;  // closed off the lock
+  std::lock_guard<std::mutex> lock(devices_mutex_);
+  auto it = devices_.find(device);
+  if (it == devices_.end()) return;
+  closing = std::move(it->second);
+  devices_.erase(it);
+}
 
 std::unique_ptr<DeviceWatch> LinuxHidBus::Watch(DeviceChangeListener listener) {
   return WatchHidrawNodes(std::move(listener));

@@ -4,6 +4,7 @@ namespace kolvane {
 
 void SimulatedHidBus::AddInterface(int member_index, std::u16string product,
                                    std::shared_ptr<SimulatedEndpoint> endpoint, std::string path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (path.empty()) path = "/dev/sim/hidraw" + std::to_string(member_index);
   Interface iface;
   iface.product = std::move(product);
@@ -14,6 +15,7 @@ void SimulatedHidBus::AddInterface(int member_index, std::u16string product,
 }
 
 void SimulatedHidBus::Unplug(int member_index) {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = interfaces_.find(member_index);
   if (it == interfaces_.end()) return;
   it->second.present = false;
@@ -21,6 +23,7 @@ void SimulatedHidBus::Unplug(int member_index) {
 }
 
 void SimulatedHidBus::Replug(int member_index) {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = interfaces_.find(member_index);
   if (it == interfaces_.end()) return;
   it->second.present = true;
@@ -30,6 +33,7 @@ void SimulatedHidBus::Replug(int member_index) {
 
 void SimulatedHidBus::SetIdentity(int member_index, std::string serial_number, std::string port,
                                   int interface_number) {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = interfaces_.find(member_index);
   if (it == interfaces_.end()) return;
   it->second.serial_number = std::move(serial_number);
@@ -37,6 +41,27 @@ void SimulatedHidBus::SetIdentity(int member_index, std::string serial_number, s
   it->second.interface_number = interface_number;
 }
 
+void SimulatedHidBus::ClearFailures() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failures_.clear();
+}
+
+std::deque<SimulatedHidBus::SentReport> SimulatedHidBus::sent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sent_;
+}
+
+void SimulatedHidBus::ClearSent() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sent_.clear();
+}
+
+int SimulatedHidBus::OpenHandleCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(handles_.size());
+}
+
+// Under mutex_.
 void SimulatedHidBus::Tell(DeviceChange::Kind kind, int member_index) {
   const DeviceChange change{kind, interfaces_[member_index].path};
   std::lock_guard<std::mutex> lock(watchers_->mutex);
@@ -71,9 +96,13 @@ bool SimulatedHidBus::Gone(const Handle& handle) {
   return !iface.present || iface.generation != handle.generation;
 }
 
-void SimulatedHidBus::FailAt(Call call, int member_index) { failures_.insert({call, member_index}); }
+void SimulatedHidBus::FailAt(Call call, int member_index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failures_.insert({call, member_index});
+}
 
 int SimulatedHidBus::CallCount(Call call) const {
+  std::lock_guard<std::mutex> lock(mutex_);
   auto it = calls_.find(call);
   return it == calls_.end() ? 0 : it->second;
 }
@@ -89,6 +118,7 @@ SimulatedHidBus::Handle* SimulatedHidBus::Find(HidDevice device) {
 }
 
 bool SimulatedHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
+  std::lock_guard<std::mutex> lock(mutex_);
   found.clear();
   if (Fails(Call::kEnumerate, kAnyMember)) return false;
   for (const auto& [member, iface] : interfaces_) {
@@ -107,6 +137,7 @@ bool SimulatedHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
 }
 
 HidDevice SimulatedHidBus::Open(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& [member, iface] : interfaces_) {
     if (iface.path != path) continue;
     if (Fails(Call::kOpen, member) || !iface.present) return kNoHidDevice;
@@ -119,6 +150,7 @@ HidDevice SimulatedHidBus::Open(const std::string& path) {
 }
 
 int SimulatedHidBus::Write(HidDevice device, const HidReport& report, int) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Handle* h = Find(device);
   if (!h) return -1;
   if (Fails(Call::kWrite, h->member_index)) return -1;
@@ -134,6 +166,7 @@ int SimulatedHidBus::Write(HidDevice device, const HidReport& report, int) {
 }
 
 int SimulatedHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Handle* h = Find(device);
   if (!h) return -1;
   if (Fails(Call::kRead, h->member_index)) return -1;
@@ -152,6 +185,7 @@ int SimulatedHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
 }
 
 void SimulatedHidBus::Close(HidDevice device) {
+  std::lock_guard<std::mutex> lock(mutex_);
   Handle* h = Find(device);
   Fails(Call::kClose, h ? h->member_index : kAnyMember);
   handles_.erase(device);

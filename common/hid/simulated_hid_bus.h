@@ -73,13 +73,13 @@ class SimulatedHidBus : public HidBus {
   void SetIdentity(int member_index, std::string serial_number, std::string port, int interface_number);
 
   void FailAt(Call call, int member_index = kAnyMember);
-  void ClearFailures() { failures_.clear(); }
+  void ClearFailures();
 
   // Oldest first; at most kSentRecordLimit.
-  const std::deque<SentReport>& sent() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  std::deque<SentReport> sent() const;
+  void ClearSent();
   int CallCount(Call call) const;
-  int OpenHandleCount() const { return static_cast<int>(handles_.size()); }
+  int OpenHandleCount() const;
 
   bool Enumerate(std::vector<HidDeviceInfo>& found) override;
   HidDevice Open(const std::string& path) override;
@@ -121,6 +121,9 @@ class SimulatedHidBus : public HidBus {
   bool Fails(Call call, int member_index);
   Handle* Find(HidDevice device);
 
+  // Every call, from any thread, one at a time; an endpoint takes its
+  // reports under it too.
+  mutable std::mutex mutex_;
   std::map<int, Interface> interfaces_;
   std::map<HidDevice, Handle> handles_;
   std::set<std::pair<Call, int>> failures_;

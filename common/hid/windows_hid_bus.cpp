@@ -166,14 +166,23 @@ HidDevice WindowsHidBus::Open(const std::string& path) {
   if (file == INVALID_HANDLE_VALUE) return kNoHidDevice;
   auto io = std::make_shared<Io>();
   io->file = file;
+  auto open = std::make_unique<ThreadedDevice<Io>>(std::move(io), [](Io& io) { CloseHandle(io.file); });
+  std::lock_guard<std::mutex> lock(devices_mutex_);
   const HidDevice id = next_device_++;
-  devices_[id] = std::make_unique<ThreadedDevice<Io>>(std::move(io), [](Io& io) { CloseHandle(io.file); });
+  devices_[id] = std::move(open);
   return id;
 }
 
-WindowsHidBus::Io* WindowsHidBus::Transfer(HidDevice device, const HidReport* bytes, bool write, int timeout_ms) {
-  auto it = devices_.find(device);
-  if (it == devices_.end()) return nullptr;
+WindowsHidBus::Io* WindowsHidBus::Transfer(HidDevice device, const HidReport* bytes, bool write, int timeout_ms,
+                                           DeviceThread::Outcome& outcome) {
+  outcome = DeviceThread::Outcome::kStuck;
+  ThreadedDevice<Io>* open = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(devices_mutex_);
+    auto it = devices_.find(device);
+    if (it == devices_.end()) return nullptr;
+    open = it->second.get();
+  }
   const DWORD wait_ms = static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
   const auto transfer = [write, wait_ms](Io& io) {
     if (!io.done) {
@@ -200,20 +209,33 @@ WindowsHidBus::Io* WindowsHidBus::Transfer(HidDevice device, const HidReport* by
       io.result = GetLastError() == ERROR_OPERATION_ABORTED ? 0 : -1;
     }
   };
-  return it->second->Call(bytes, transfer, static_cast<int>(wait_ms) + kCancelWaitMs);
+  return open->Call(bytes, transfer, static_cast<int>(wait_ms) + kCancelWaitMs, &outcome);
 }
 
 int WindowsHidBus::Write(HidDevice device, const HidReport& report, int timeout_ms) {
-  const Io* io = Transfer(device, &report, true, timeout_ms);
-  return io && io->result > 0 ? io->result : -1;
+  DeviceThread::Outcome outcome;
+  const Io* io = Transfer(device, &report, true, timeout_ms, outcome);
+  const int count = TakeWriteCount(io, outcome);
+  // A write cancelled in time took nothing, yet the device did not take a
+  // report for as long as it was given: it is lost.
+  return outcome == DeviceThread::Outcome::kEnded && count <= 0 ? -1 : count;
 }
 
 int WindowsHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
   // ReadFile gives the report ID at byte 0, as the report keeps it.
-  return TakeReport(Transfer(device, nullptr, false, timeout_ms), report);
+  DeviceThread::Outcome outcome;
+  const Io* io = Transfer(device, nullptr, false, timeout_ms, outcome);
+  return TakeReport(io, outcome, report);
 }
 
-void WindowsHidBus::Close(HidDevice device) { devices_.erase(device); }
+void WindowsHidBus::Close(HidDevice device) {
+  std::unique_ptr<ThreadedDevice<Io>> closing;  // closed off the lock
+  std::lock_guard<std::mutex> lock(devices_mutex_);
+  auto it = devices_.find(device);
+  if (it == devices_.end()) return;
+  closing = std::move(it->second);
+  devices_.erase(it);
+}
 
 std::unique_ptr<DeviceWatch> WindowsHidBus::Watch(DeviceChangeListener listener) {
   return WatchHidInterfaces(std::move(listener));

@@ -21,6 +21,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "device_thread.h"
@@ -51,9 +52,13 @@ class WindowsHidBus : public HidBus {
   // ReadFile (or WriteFile) of the device's bytes on its thread, waited for
   // at most `timeout_ms`, then cancelled. The record once the call has
   // ended, its result the byte count (0 when it was cancelled, -1 on
-  // failure); null when it did not end (the device is then lost for good).
-  Io* Transfer(HidDevice device, const HidReport* bytes, bool write, int timeout_ms);
+  // failure); null when it did not end (the device is then lost for good),
+  // or was not made; `outcome` says which.
+  Io* Transfer(HidDevice device, const HidReport* bytes, bool write, int timeout_ms,
+               DeviceThread::Outcome& outcome);
 
+  // Opened and closed on any thread; a device's calls are made off the lock.
+  std::mutex devices_mutex_;
   std::map<HidDevice, std::unique_ptr<ThreadedDevice<Io>>> devices_;
   HidDevice next_device_ = 1;
 };

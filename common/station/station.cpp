@@ -13,6 +13,7 @@
 
 #include "device_watch.h"
 #include "measurement_logs.h"
+#include "report_layout.h"
 #include "settings_files.h"
 #include "window_mail.h"
 #include "work_thread.h"
@@ -90,31 +91,69 @@ struct Station::Inside : EngineReports {
   // again. So no letter the supplies' thread has not yet seen is replaced by
   // a later one (a 'C' followed at once by another letter still stops), and
   // none acts ahead of a command asked before it was read.
+  //
+  // A reading in which a file's letter has just become 'C' is a Stop: it is
+  // handed over even while one waits (taking its place: a Stop overtakes
+  // what the files said before it), and goes ahead of every command
+  // queued, whose Go and Set it drops.
   void ReadSettings() {
     SettingsReading reading = ReadSettingsFiles(*services.files, services.paths);
+    bool stop = false;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
-      if (waiting_settings) return;
+      for (int i = 0; i < kSettingsFiles; ++i) {
+        if (reading.record[i] && reading.record[i]->command == kCommandStop &&
+            letters_handed_over[i] != kCommandStop) {
+          stop = true;
+        }
+      }
+      if (waiting_settings && !stop) return;
       if (!forget_settings && reading == settings_handed_over) return;
       forget_settings = false;
+      for (int i = 0; i < kSettingsFiles; ++i) {
+        if (reading.record[i]) letters_handed_over[i] = reading.record[i]->command;
+      }
       settings_handed_over = reading;
       waiting_settings = std::move(reading);
+      settings_overtaken = false;
     }
-    supplies.Raise(settings_box);
+    if (stop) {
+      services.supplies->link.StopComing();
+      supplies.RaiseFirst(settings_box);
+    } else {
+      supplies.Raise(settings_box);
+    }
   }
-  // Supplies' thread: the settings reading handed over, acted on.
+  // Supplies' thread: the settings reading handed over, acted on; or, when
+  // a Stop overtook it, only taken as acted on.
   void ApplySettings() {
     std::optional<SettingsReading> reading;
+    bool overtaken = false;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
       reading.swap(waiting_settings);
+      overtaken = std::exchange(settings_overtaken, false);
     }
-    if (reading) engine.ApplySettings(*reading);
+    if (reading) engine.ApplySettings(*reading, !overtaken);
   }
   // Any thread: the next settings reading is handed over, whatever it holds.
   void ForgetSettings() {
     std::lock_guard<std::mutex> lock(settings_mutex);
     forget_settings = true;
+    for (std::uint8_t& letter : letters_handed_over) letter = kCommandStop;
+  }
+  // Window's thread: a Stop was asked for. Nothing sends anything but a
+  // Stop until it has gone out; the reading waiting for the supplies, read
+  // before the Stop was asked for, is taken as acted on and performs
+  // nothing; the Stop goes ahead of every command queued and drops their
+  // Go and Set.
+  void StopFirst() {
+    services.supplies->link.StopComing();
+    {
+      std::lock_guard<std::mutex> lock(settings_mutex);
+      if (waiting_settings) settings_overtaken = true;
+    }
+    supplies.RaiseFirst(stop_box);
   }
 
   // The device watch's thread (or the bus's caller): news of an interface.
@@ -160,7 +199,11 @@ struct Station::Inside : EngineReports {
 
   std::mutex settings_mutex;
   std::optional<SettingsReading> waiting_settings;
+  bool settings_overtaken = false;  // the waiting reading was read before a Stop
   SettingsReading settings_handed_over;
+  // Each file's letter as last handed over (a read with no bytes changes
+  // none); 'C' after Find USB Devices, as the engine takes them.
+  std::uint8_t letters_handed_over[kSettingsFiles] = {kCommandStop, kCommandStop};
   bool forget_settings = false;
 
   std::mutex devices_mutex;
@@ -170,6 +213,7 @@ struct Station::Inside : EngineReports {
   WorkThread supplies;
   WorkThread files;
   int devices_box = -1;
+  int stop_box = -1;
   int settings_box = -1;
   int read_box = -1;
   int settings_read_box = -1;
@@ -204,6 +248,10 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.ActOnDeviceChanges();
     i.AfterSuppliesWork();
   }));
+  in.stop_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.engine.UsbStop();
+    i.AfterSuppliesWork();
+  }));
   in.settings_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
     i.ApplySettings();
     i.AfterSuppliesWork();
@@ -223,20 +271,28 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
 
 Station::~Station() { Shutdown(); }
 
-bool Station::Command(std::function<void(Inside&)> step) {
-  return inside_->supplies.Post(SuppliesJob<Inside>(inside_, std::move(step)));
+bool Station::Command(std::function<void(Inside&)> step, CommandKind kind) {
+  if (shut_down_) return false;
+  const bool queued =
+      inside_->supplies.Post(SuppliesJob<Inside>(inside_, std::move(step)), kind == CommandKind::kSwitchesOn);
+  if (!queued) inside_->ShowStatus(_("The supplies are busy; the command was not taken"));
+  return queued;
 }
 
-void Station::Go() { Command([](Inside& i) { i.engine.UsbGo(); }); }
+void Station::Go() { Command([](Inside& i) { i.engine.UsbGo(); }, CommandKind::kSwitchesOn); }
 
-void Station::Stop() { Command([](Inside& i) { i.engine.UsbStop(); }); }
+void Station::Stop() {
+  if (!shut_down_) inside_->StopFirst();
+}
 
 void Station::Read() { Command([](Inside& i) { i.engine.UsbRead(); }); }
 
-void Station::SetFromSettings() { Command([](Inside& i) { i.engine.UsbSetFromSettings(); }); }
+void Station::SetFromSettings() {
+  Command([](Inside& i) { i.engine.UsbSetFromSettings(); }, CommandKind::kSwitchesOn);
+}
 
 void Station::SetFromPanel(const PanelSetPoints& clicked) {
-  Command([clicked](Inside& i) { i.engine.UsbSetFromPanel(clicked); });
+  Command([clicked](Inside& i) { i.engine.UsbSetFromPanel(clicked); }, CommandKind::kSwitchesOn);
 }
 
 void Station::FindDevices() {
@@ -284,12 +340,26 @@ void Station::Shutdown() {
   const auto until = std::chrono::steady_clock::now() + kShutdownBound;
   WorkThread& supplies = inside_->supplies;
   WorkThread& files = inside_->files;
-  supplies.PostAlone([inside = inside_] {
+  const std::shared_ptr<Supplies>& devices = inside_->services.supplies;
+  // Whatever still runs sends nothing but Stops from now on.
+  devices->link.HoldSafeState();
+  auto begun = std::make_shared<std::atomic<bool>>(false);
+  supplies.PostAlone([inside = inside_, begun] {
+    *begun = true;
     inside->engine.UsbStop();
     inside->services.supplies->link.UsbCloseDevices();
     inside->AfterSuppliesWork();
   });
-  const bool stopped = supplies.WaitIdle(TimeLeft(until));
+  bool stopped = supplies.WaitIdle(std::min(TimeLeft(until), kStopTakeOver));
+  if (!stopped && !*begun) {
+    // The supplies' thread is still held by what it was doing (each of its
+    // exchanges is bounded, but together they may outlast the bound): the
+    // Stop goes out from here, on handles of its own, to every channel side
+    // by side. The thread's own Stop follows if it gets there in time.
+    DeviceLink::StopOnFreshHandles(devices, *devices->bus, devices->link.ChannelPaths(),
+                                   static_cast<int>(TimeLeft(until).count()));
+  }
+  if (!stopped) stopped = supplies.WaitIdle(TimeLeft(until));
   supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   files.PostAlone([inside = inside_] { inside->FlushLogs(); });
   const bool flushed = files.WaitIdle(TimeLeft(until));

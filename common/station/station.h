@@ -44,6 +44,9 @@ class Station {
   // How long Shutdown waits for the supplies to be sent 'C' and the logs to
   // take what waits.
   static constexpr std::chrono::milliseconds kShutdownBound{1000};
+  // How long Shutdown waits for the supplies' thread to take up its Stop
+  // before it sends one to every channel itself.
+  static constexpr std::chrono::milliseconds kStopTakeOver{400};
 
   // Window's thread. Starts both threads and the device watch; nothing is
   // sent to a supply until asked. `window` is told everything through
@@ -55,7 +58,14 @@ class Station {
   Station& operator=(const Station&) = delete;
 
   // Window's thread: commands, each run on the supplies' thread in the order
-  // asked; they return at once.
+  // asked; they return at once. One that finds kQueuedCommands waiting is
+  // not taken, and the status bar says so.
+  //
+  // Stop (the button, the menu) is never refused and goes ahead of every
+  // command queued: those that would switch an output on or change its
+  // voltage (Go, the Sets, a settings reading read before it) are dropped
+  // and never run; one running sends nothing more; then every channel, a
+  // lost one too, is sent 'C' at once.
   void Go();
   void Stop();
   void Read();
@@ -84,11 +94,13 @@ class Station {
   void AddReadingListener(std::shared_ptr<ReadingListener> listener);
 
   // Window's thread: the one way every kind of quitting goes. The device
-  // watch ends; ahead of everything still queued, every channel is sent 'C'
-  // while its handle is open and the devices are closed; then what waits
-  // goes into the logs. Waits for both at most kShutdownBound in all; a job
-  // still running then is left behind with what it holds. Nothing reaches
-  // the window afterwards.
+  // watch ends; nothing but 'C' is sent from then on; ahead of everything
+  // still queued, every channel (a lost one too) is sent 'C', side by side,
+  // and the devices are closed; when the supplies' thread has not taken
+  // that up within kStopTakeOver, the 'C' goes out from here on fresh
+  // handles. Then what waits goes into the logs. Waits for both at most
+  // kShutdownBound in all; a job still running then is left behind with
+  // what it holds. Nothing reaches the window afterwards.
   void Shutdown();
 
   // Window's thread, for tests: waits at most until `until` for both
@@ -101,8 +113,11 @@ class Station {
 
  private:
   struct Inside;
-  // Queues `step` for the supplies' thread; false when kQueuedCommands wait.
-  bool Command(std::function<void(Inside&)> step);
+  // Whether a Stop drops a command while it waits.
+  enum class CommandKind { kKept, kSwitchesOn };
+  // Queues `step` for the supplies' thread; false (and the status bar says
+  // so) when kQueuedCommands wait.
+  bool Command(std::function<void(Inside&)> step, CommandKind kind = CommandKind::kKept);
 
   std::shared_ptr<Inside> inside_;
   // Null where the system cannot tell: then, while a channel is lost, the

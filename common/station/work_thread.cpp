@@ -12,6 +12,8 @@ struct WorkThread::Shared {
   struct Entry {
     Job job;
     int mailbox = kJob;
+    bool yields = false;  // a job that a RaiseFirst drops
+    bool first = false;   // a mailbox raised first
   };
   struct Mailbox {
     Job job;
@@ -86,10 +88,35 @@ void WorkThread::Raise(int mailbox) {
   shared_->changed.notify_all();
 }
 
-bool WorkThread::Post(Job job) {
+void WorkThread::RaiseFirst(int mailbox) {
+  std::deque<Shared::Entry> dropped;  // freed off the lock
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  if (shared_->stopping) return;
+  Shared::Mailbox& box = shared_->mailboxes.at(static_cast<std::size_t>(mailbox));
+  std::deque<Shared::Entry> kept;
+  std::size_t firsts = 0;
+  for (Shared::Entry& entry : shared_->line) {
+    if (entry.mailbox == mailbox) continue;  // its place moves
+    if (entry.mailbox == Shared::kJob && entry.yields) {
+      --shared_->jobs_in_line;
+      dropped.push_back(std::move(entry));
+      continue;
+    }
+    if (entry.first) ++firsts;
+    kept.push_back(std::move(entry));
+  }
+  Shared::Entry raised{nullptr, mailbox};
+  raised.first = true;
+  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(firsts), std::move(raised));
+  shared_->line.swap(kept);
+  box.due = true;
+  shared_->changed.notify_all();
+}
+
+bool WorkThread::Post(Job job, bool yields) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   if (shared_->stopping || shared_->jobs_in_line >= shared_->capacity) return false;
-  shared_->line.push_back({std::move(job), Shared::kJob});
+  shared_->line.push_back({std::move(job), Shared::kJob, yields});
   ++shared_->jobs_in_line;
   shared_->changed.notify_all();
   return true;

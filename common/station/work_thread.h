@@ -42,9 +42,15 @@ class WorkThread {
   int AddMailbox(Job job);
   // Any thread: the mailbox's job is to run (again).
   void Raise(int mailbox);
+  // Any thread: the mailbox's job runs next: its place in line (it keeps
+  // only one) moves ahead of everything but mailboxes raised first before
+  // it that have not started. Never refused while the thread runs. Every
+  // job in line that was posted as `yields` is dropped: it never runs.
+  void RaiseFirst(int mailbox);
   // Any thread: queues a job after those queued; false (and the job dropped)
-  // when the queue is full or the thread stopped.
-  bool Post(Job job);
+  // when the queue is full or the thread stopped. A job that `yields` is
+  // dropped by a RaiseFirst that comes while it waits.
+  bool Post(Job job, bool yields = false);
   // Any thread: drops every queued job and every raise, and queues this one
   // alone: it runs as soon as the running job, if any, has ended.
   void PostAlone(Job job);

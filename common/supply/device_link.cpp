@@ -1,7 +1,12 @@
 #include "device_link.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <vector>
+
+#include "report_layout.h"
 
 namespace kolvane {
 namespace {
@@ -63,7 +68,7 @@ std::uint8_t DeviceLink::UsbFindDevices() {
     if (!IsSupply(info) || channel_count_ >= kChannelSlots) return false;
     // The channel keeps its output's identity, to know it again.
     identities_[channel_count_] = IdentityOf(info);
-    paths_[channel_count_] = info.path;
+    SetPath(channel_count_, info.path);
     handles_[channel_count_++] = device;
     return true;
   });
@@ -77,23 +82,97 @@ void DeviceLink::DrainQueuedReports(HidDevice device) {
   }
 }
 
-bool DeviceLink::UsbExchange(int channel, const Report& report, Report& reply) {
-  reply[0] = 0;
-  if (channel < 0 || channel >= channel_count_) return false;
-  if (lost_[channel]) return false;
-  const HidDevice device = handles_[channel];
-
+bool DeviceLink::ExchangeOn(int channel, HidDevice device, bool own, const Report& report, Report& reply) {
   DrainQueuedReports(device);
   const int written = bus_.Write(device, report, kReplyTimeoutMs);
-  if (written < 0) lost_[channel] = true;
+  if (own && written < 0) {
+    lost_[channel] = true;
+    in_doubt_[channel] = written == HidBus::kWriteNotEnded;
+  }
   if (written != static_cast<int>(kReportLength)) return false;
 
   Report incoming{};
   const int read = bus_.Read(device, incoming, kReplyTimeoutMs);
-  if (read < 0) lost_[channel] = true;
+  if (own && read < 0) lost_[channel] = true;
   if (read <= 0) return false;
   for (std::size_t i = 1; i < kReportLength; ++i) reply[i] = incoming[i];
   return true;
+}
+
+bool DeviceLink::UsbExchange(int channel, const Report& report, Report& reply) {
+  reply[0] = 0;
+  if (channel < 0 || channel >= channel_count_) return false;
+  const bool stop = report[1] == kCommandStop;
+  if (!stop && StopIsComing()) return false;
+  if (!lost_[channel]) return ExchangeOn(channel, handles_[channel], true, report, reply);
+  if (!stop) return false;
+  // The channel's own handle may be held by a write that never ended: the
+  // Stop goes through a handle of its own, on the same interface.
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(paths_mutex_);
+    path = paths_[channel];
+  }
+  if (path.empty()) return false;
+  const HidDevice device = bus_.Open(path);
+  if (device == kNoHidDevice) return false;
+  const bool answered = ExchangeOn(channel, device, false, report, reply);
+  bus_.Close(device);
+  return answered;
+}
+
+void DeviceLink::UsbExchangeEach(const Report reports[kChannelSlots], Report replies[kChannelSlots],
+                                 bool answered[kChannelSlots]) {
+  for (int i = 0; i < kChannelSlots; ++i) answered[i] = false;
+  // Each channel's own slots only: the two exchanges share nothing else.
+  std::thread second;
+  if (channel_count_ > 1) {
+    second = std::thread([&] { answered[1] = UsbExchange(1, reports[1], replies[1]); });
+  }
+  if (channel_count_ > 0) answered[0] = UsbExchange(0, reports[0], replies[0]);
+  if (second.joinable()) second.join();
+}
+
+void DeviceLink::SetPath(int channel, std::string path) {
+  std::lock_guard<std::mutex> lock(paths_mutex_);
+  paths_[channel] = std::move(path);
+}
+
+std::vector<std::string> DeviceLink::ChannelPaths() const {
+  std::lock_guard<std::mutex> lock(paths_mutex_);
+  std::vector<std::string> paths;
+  for (const std::string& path : paths_) {
+    if (!path.empty()) paths.push_back(path);
+  }
+  return paths;
+}
+
+void DeviceLink::StopOnFreshHandles(std::shared_ptr<void> keep, HidBus& bus, const std::vector<std::string>& paths,
+                                    int bound_ms) {
+  struct Tally {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t ended = 0;
+  };
+  auto tally = std::make_shared<Tally>();
+  Report stop{};
+  BuildCommandReport(kCommandStop, stop);
+  for (const std::string& path : paths) {
+    // Left to end by itself when it outlasts the bound: it holds what it uses.
+    std::thread([keep, &bus, path, stop, tally] {
+      const HidDevice device = bus.Open(path);
+      if (device != kNoHidDevice) {
+        bus.Write(device, stop, kReplyTimeoutMs);
+        bus.Close(device);
+      }
+      std::lock_guard<std::mutex> lock(tally->mutex);
+      ++tally->ended;
+      tally->changed.notify_all();
+    }).detach();
+  }
+  std::unique_lock<std::mutex> lock(tally->mutex);
+  tally->changed.wait_for(lock, std::chrono::milliseconds(bound_ms),
+                          [&] { return tally->ended == paths.size(); });
 }
 
 void DeviceLink::UsbCloseDevices() {
@@ -101,8 +180,9 @@ void DeviceLink::UsbCloseDevices() {
     bus_.Close(handles_[i]);
     handles_[i] = kNoHidDevice;
     identities_[i] = DeviceIdentity();
-    paths_[i].clear();
+    SetPath(i, std::string());
     lost_[i] = false;
+    in_doubt_[i] = false;
   }
   channel_count_ = 0;
 }
@@ -149,8 +229,9 @@ DeviceLink::FoundAgain DeviceLink::FindLostAgain() {
     }
     bus_.Close(handles_[slot]);
     handles_[slot] = device;
-    paths_[slot] = path;
+    SetPath(slot, path);
     lost_[slot] = false;
+    in_doubt_[slot] = false;
     found.channel[slot] = true;
     return true;
   });

@@ -6,8 +6,12 @@
 // "KORV QTX: TORAN5200"; each such interface is one channel, in the order the
 // system lists them. The table has two slots, so there are at most two
 // channels.
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "hid_bus.h"
 #include "report.h"
@@ -59,16 +63,51 @@ class DeviceLink {
   // nothing came within kReplyTimeoutMs; then bytes 1..64 keep what they held.
   // Input reports already queued for the channel are read away first, so a
   // late reply is never taken as the answer to this report.
+  //
+  // A Stop ('C' at byte 1) reaches a lost channel too: its interface is
+  // opened again by its path for this exchange alone (its own handle may be
+  // held by a write that never ended), and closed after it. While a Stop is
+  // coming (StopComing) or for good after HoldSafeState, any other report is
+  // not sent, and the exchange fails.
   bool UsbExchange(int channel, const Report& report, Report& reply);
+  // The same for every channel at once, side by side (each on a thread of
+  // its own but the first), so that one that does not answer does not hold
+  // up the others: reports[i] goes to channel i, answered[i] says whether
+  // replies[i] holds its reply.
+  void UsbExchangeEach(const Report reports[kChannelSlots], Report replies[kChannelSlots],
+                       bool answered[kChannelSlots]);
 
   // Closes the channels' devices; channel count 0.
   void UsbCloseDevices();
 
+  // Any thread: a Stop is on its way; until the next Stop's exchanges begin
+  // (StopBegins), every other report stays unsent, so nothing an operation
+  // already running would still send goes out ahead of the Stop.
+  void StopComing() { stop_coming_ = true; }
+  bool StopIsComing() const { return stop_coming_ || safe_state_only_; }
+  void StopBegins() { stop_coming_ = false; }
+  // Any thread: from now on only Stops are sent (the program is quitting).
+  void HoldSafeState() { safe_state_only_ = true; }
+
   // A channel is lost once a write or a read on it failed (the device went
   // away, or a call on it never ended): its slot keeps its index and its
-  // identity, and every exchange with it fails at once, sending nothing.
+  // identity, and every exchange with it fails at once, sending nothing,
+  // but a Stop's.
   bool Lost(int channel) const { return lost_[channel]; }
+  // A lost channel whose last write did not end in time: the supply may
+  // still take that report, later.
+  bool InDoubt(int channel) const { return in_doubt_[channel]; }
   bool AnyLost() const;
+
+  // Any thread: the paths of the channels' interfaces now.
+  std::vector<std::string> ChannelPaths() const;
+  // Any thread: opens each of `paths` afresh and sends it a Stop, all side
+  // by side, without waiting for replies; waits at most `bound_ms` in all.
+  // For quitting while this link's own thread is held: the bus may be used
+  // by that thread at the same time. `bus` is kept alive by the caller's
+  // share `keep` for as long as a write may still run.
+  static void StopOnFreshHandles(std::shared_ptr<void> keep, HidBus& bus, const std::vector<std::string>& paths,
+                                 int bound_ms);
   // The system says the interface at `path` went: the channel on it, if
   // any, is lost from now on. Returns that channel, or -1 (none, or lost
   // already). Paths are compared without regard to ASCII case, as Windows
@@ -98,13 +137,24 @@ class DeviceLink {
   template <typename Take>
   bool ScanInterfaces(Take take);
   void DrainQueuedReports(HidDevice device);
+  // One exchange on `device`, which is channel `channel`'s own handle or
+  // one opened for the exchange; marks the channel lost (and in doubt)
+  // when `own`.
+  bool ExchangeOn(int channel, HidDevice device, bool own, const Report& report, Report& reply);
+  void SetPath(int channel, std::string path);
 
   HidBus& bus_;
   HidDevice handles_[kChannelSlots] = {kNoHidDevice, kNoHidDevice};
   DeviceIdentity identities_[kChannelSlots];
-  std::string paths_[kChannelSlots];  // to know a channel's own device when its identity is unknown
+  // To know a channel's own device when its identity is unknown, and to
+  // reach it again; read on any thread under paths_mutex_.
+  std::string paths_[kChannelSlots];
+  mutable std::mutex paths_mutex_;
   bool lost_[kChannelSlots] = {};
+  bool in_doubt_[kChannelSlots] = {};
   std::uint8_t channel_count_ = 0;
+  std::atomic<bool> stop_coming_{false};
+  std::atomic<bool> safe_state_only_{false};
 };
 
 }  // namespace kolvane

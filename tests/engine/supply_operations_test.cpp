@@ -228,7 +228,7 @@ TEST_F(SupplyOperations, PanelSetPointIsKeptWithinZeroTo3100Volts) {
     bus_.ClearSent();
     engine_.UsbSetFromPanel(window_.Clicked());
     ASSERT_EQ(bus_.sent().size(), 1u) << row.text;
-    const Report& sent = bus_.sent()[0].report;
+    const Report sent = bus_.sent()[0].report;
     EXPECT_EQ(sent[3] | (sent[4] << 8), VoltsToCounts(static_cast<std::uint16_t>(row.volts))) << row.text;
     EXPECT_EQ(window_.set_point[0], row.shown) << row.text;
   }

@@ -43,7 +43,9 @@ TEST(DeviceThread, EveryCallRunsOnTheDevicesOneThread) {
   ASSERT_EQ(testing::ThreadCount(), before + 1);
   auto ran_on = std::make_shared<std::set<std::thread::id>>();
   for (int i = 0; i < 500; ++i) {
-    ASSERT_TRUE(thread->Call([ran_on] { ran_on->insert(std::this_thread::get_id()); }, 1000)) << i;
+    ASSERT_EQ(thread->Call([ran_on] { ran_on->insert(std::this_thread::get_id()); }, 1000),
+              DeviceThread::Outcome::kEnded)
+        << i;
   }
   EXPECT_EQ(testing::ThreadCount(), before + 1) << "a call started a thread";
   ASSERT_EQ(ran_on->size(), 1u);
@@ -64,13 +66,15 @@ TEST(DeviceThread, ACallThatDoesNotEndLeavesOnlyItsThreadAndTheDeviceOpenUntilIt
   auto thread = MakeThread(closed);
 
   auto start = Clock::now();
-  EXPECT_FALSE(thread->Call(
-      [gate, closed] {
-        closed->in_call = true;
-        gate->Pass();
-        closed->in_call = false;
-      },
-      100));
+  EXPECT_EQ(thread->Call(
+                [gate, closed] {
+                  closed->in_call = true;
+                  gate->Pass();
+                  closed->in_call = false;
+                },
+                100),
+            DeviceThread::Outcome::kNotEnded)
+      << "made, and it may still do what it does";
   const auto waited = Clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(100));
   EXPECT_LT(waited, std::chrono::milliseconds(1000));
@@ -79,7 +83,7 @@ TEST(DeviceThread, ACallThatDoesNotEndLeavesOnlyItsThreadAndTheDeviceOpenUntilIt
   // Every later call fails at once, and is not made.
   std::atomic<bool> made{false};
   start = Clock::now();
-  EXPECT_FALSE(thread->Call([&made] { made = true; }, 1000));
+  EXPECT_EQ(thread->Call([&made] { made = true; }, 1000), DeviceThread::Outcome::kStuck);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50));
 
   // Given up: at once, the device left open under its call.
@@ -102,7 +106,7 @@ TEST(DeviceThread, AnEndedCallHandsOverWhatItLeft) {
   auto thread = MakeThread(std::make_shared<Closed>());
   auto result = std::make_shared<int>(0);
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_TRUE(thread->Call([result, i] { *result = i * 7; }, 1000));
+    ASSERT_EQ(thread->Call([result, i] { *result = i * 7; }, 1000), DeviceThread::Outcome::kEnded);
     EXPECT_EQ(*result, i * 7);
   }
   EXPECT_FALSE(thread->Stuck());

@@ -267,7 +267,7 @@ class PanelFrameOnStalls : public PanelFrame {
   std::chrono::milliseconds longest_{0};
 };
 
-TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksNeverStackAndCommandsKeepTheirOrder) {
+TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksNeverStackAndAStopGoesFirst) {
   ClickButton(frame_, F::ID_BUTTON3);  // USB Go, answered
   bus_->ClearSent();
   gate_->Close();
@@ -280,8 +280,8 @@ TEST_F(PanelFrameOnStalls, AHeldSupplyHoldsNotTheWindowTicksNeverStackAndCommand
 
   gate_->Open();
   ASSERT_TRUE(frame_->SettleForTesting());
-  EXPECT_EQ(Sent(), "0R 1R 0R 1R 0C 1C")
-      << "the held read, one read for the five ticks that came meanwhile, then the Stop";
+  EXPECT_EQ(Sent(), "0R 0C 1C") << "the held read, then the Stop, ahead of the read the five ticks asked for; "
+                                   "the held read sent nothing more, and the read after the Stop reads nothing";
   EXPECT_FALSE(frame_->read_timer().IsRunning());
 }
 
@@ -314,6 +314,8 @@ TEST_F(PanelFrameOnStalls, AStalledSettingsReadHoldsNeitherTheWindowNorTheSuppli
   ASSERT_TRUE(testing::RunEventsUntil([&] { return files_->settings_gate.Waiting() == 1; }));
   Timed([&] { frame_->settings_timer().Notify(); });  // the files are read once more after it
   Timed([&] { frame_->read_timer().Notify(); });
+  // The read first (a Stop asked for before it ran would go ahead of it).
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return bus_->sent().size() == 2; }));
   Press(F::ID_BUTTON4);  // USB Stop
   ASSERT_TRUE(testing::RunEventsUntil([&] { return !frame_->read_timer().IsRunning(); }))
       << "the Stop reached the supplies while the settings read stalled";

@@ -18,6 +18,7 @@
 #include "captured_log.h"
 #include "data_paths.h"
 #include "reading_text.h"
+#include "sent_letters.h"
 #include "simulated_supply.h"
 #include "temp_folder.h"
 #include "gate.h"
@@ -136,11 +137,7 @@ class StationTest : public ::testing::Test {
   }
   // Letters sent since the last call, as "0G 1G"; read while idle.
   std::string SentSinceLast() {
-    std::string out;
-    for (const auto& s : bus_->sent()) {
-      if (!out.empty()) out += ' ';
-      out += std::to_string(s.member_index) + static_cast<char>(s.report[1]);
-    }
+    const std::string out = testing::SentLetters(bus_->sent());
     bus_->ClearSent();
     return out;
   }

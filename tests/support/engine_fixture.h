@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "captured_log.h"
+#include "sent_letters.h"
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "device_link.h"
@@ -43,14 +44,7 @@ struct EngineRig {
   }
 
   // Member index and letter of every report sent, as "0G 1G".
-  std::string Sent() const {
-    std::string out;
-    for (const auto& s : bus_.sent()) {
-      if (!out.empty()) out += ' ';
-      out += std::to_string(s.member_index) + static_cast<char>(s.report[1]);
-    }
-    return out;
-  }
+  std::string Sent() const { return testing::SentLetters(bus_.sent()); }
 
   std::string Log(int channel) const {
     const std::string path = folder_ / ("Output/Output_" + std::to_string(channel + 1) + ".txt");

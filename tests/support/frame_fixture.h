@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "captured_log.h"
+#include "sent_letters.h"
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "gui_helpers.h"
@@ -62,14 +63,7 @@ class FrameFixture : public ::testing::Test {
     return TempFolder::Read(folder_ / ("Output/Output_" + std::to_string(channel + 1) + ".txt"));
   }
   // Letters sent, as "0G 1G".
-  std::string Sent() const {
-    std::string out;
-    for (const auto& s : bus_->sent()) {
-      if (!out.empty()) out += ' ';
-      out += std::to_string(s.member_index) + static_cast<char>(s.report[1]);
-    }
-    return out;
-  }
+  std::string Sent() const { return testing::SentLetters(bus_->sent()); }
   wxString TextOf(long id) const { return frame_->FindWindow(id)->GetLabel(); }
   // Go, one reading of 0 V on both channels, then View > Chart; the chart
   // window, or null.
