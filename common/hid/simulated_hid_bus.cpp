@@ -117,7 +117,23 @@ SimulatedHidBus::Handle* SimulatedHidBus::Find(HidDevice device) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
+void SimulatedHidBus::AfterNextList(std::function<void()> step) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  after_next_list_ = std::move(step);
+}
+
 bool SimulatedHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
+  const bool listed = List(found);
+  std::function<void()> step;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    step.swap(after_next_list_);
+  }
+  if (step) step();
+  return listed;
+}
+
+bool SimulatedHidBus::List(std::vector<HidDeviceInfo>& found) {
   std::lock_guard<std::mutex> lock(mutex_);
   found.clear();
   if (Fails(Call::kEnumerate, kAnyMember)) return false;
@@ -152,13 +168,17 @@ HidDevice SimulatedHidBus::Open(const std::string& path) {
 int SimulatedHidBus::Write(HidDevice device, const HidReport& report, int) {
   std::lock_guard<std::mutex> lock(mutex_);
   Handle* h = Find(device);
-  if (!h) return -1;
+  if (!h || h->stuck) return -1;
   if (Fails(Call::kWrite, h->member_index)) return -1;
   Interface& iface = interfaces_[h->member_index];
   if (Gone(*h)) return -1;
   if (Fails(Call::kWriteShort, h->member_index)) return static_cast<int>(kHidReportLength) - 1;
   if (sent_.size() == kSentRecordLimit) sent_.pop_front();
   sent_.push_back({h->member_index, report});
+  if (Fails(Call::kWriteNotEnded, h->member_index)) {
+    h->stuck = true;
+    return kWriteNotEnded;
+  }
   if (!iface.endpoint) return static_cast<int>(kHidReportLength);
   const SimulatedEndpoint::Response answer = iface.endpoint->Take(report);
   if (answer.replies) (answer.late ? h->late : h->queued).push_back(answer.reply);
@@ -168,7 +188,7 @@ int SimulatedHidBus::Write(HidDevice device, const HidReport& report, int) {
 int SimulatedHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   Handle* h = Find(device);
-  if (!h) return -1;
+  if (!h || h->stuck) return -1;
   if (Fails(Call::kRead, h->member_index)) return -1;
   if (Gone(*h)) return -1;
   if (h->queued.empty()) {

@@ -44,6 +44,8 @@ class SimulatedHidBus : public HidBus {
     kGetProductString,  // listed without its product string
     kWrite,             // Write fails
     kWriteShort,        // Write takes all but the last byte, and nothing reaches the device
+    kWriteNotEnded,     // Write does not end in time, yet the report reaches the device: the
+                        // handle is stuck from then on
     kRead,              // Read fails
     kClose,             // only counted: closing cannot fail
   };
@@ -71,6 +73,10 @@ class SimulatedHidBus : public HidBus {
   // What enumeration tells of the interface's USB device (by default: no
   // serial number, port "1-<member index + 1>", interface 0).
   void SetIdentity(int member_index, std::string serial_number, std::string port, int interface_number);
+
+  // Runs `step` once, right after the next enumeration has made its list
+  // (and off the bus's lock): an interface that comes or goes just then.
+  void AfterNextList(std::function<void()> step);
 
   void FailAt(Call call, int member_index = kAnyMember);
   void ClearFailures();
@@ -116,7 +122,9 @@ class SimulatedHidBus : public HidBus {
     std::deque<HidReport> queued;  // replies ready to be read
     std::deque<HidReport> late;    // replies that arrive after the next wait
     int generation;                // the interface's, when this handle was opened
+    bool stuck = false;            // a write on it did not end
   };
+  bool List(std::vector<HidDeviceInfo>& found);
   bool Gone(const Handle& handle);
   bool Fails(Call call, int member_index);
   Handle* Find(HidDevice device);
@@ -125,6 +133,7 @@ class SimulatedHidBus : public HidBus {
   // reports under it too.
   mutable std::mutex mutex_;
   std::map<int, Interface> interfaces_;
+  std::function<void()> after_next_list_;
   std::map<HidDevice, Handle> handles_;
   std::set<std::pair<Call, int>> failures_;
   std::map<Call, int> calls_;

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "utf8_windows.h"
@@ -100,6 +105,43 @@ void Describe(HidDeviceInfo& info) {
   CloseHandle(file);
 }
 
+// How long describing one interface may take. hid.dll asks the device
+// itself for its strings, and a device that takes no request holds the
+// call for as long as it does.
+constexpr int kDescribeBoundMs = 1000;
+
+// Describes `info` on a thread of its own, waiting at most kDescribeBoundMs.
+// False when it did not end in time: the thread is left behind with its own
+// copy of what it works on.
+bool DescribeWithinBound(HidDeviceInfo& info) {
+  struct Slot {
+    std::mutex mutex;
+    std::condition_variable ended;
+    HidDeviceInfo info;
+    bool done = false;
+  };
+  auto slot = std::make_shared<Slot>();
+  slot->info = info;
+  std::thread([slot] {
+    HidDeviceInfo described;
+    {
+      std::lock_guard<std::mutex> lock(slot->mutex);
+      described = slot->info;
+    }
+    Describe(described);
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    slot->info = std::move(described);
+    slot->done = true;
+    slot->ended.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(slot->mutex);
+  if (!slot->ended.wait_for(lock, std::chrono::milliseconds(kDescribeBoundMs), [&] { return slot->done; })) {
+    return false;
+  }
+  info = std::move(slot->info);
+  return true;
+}
+
 // The device path of one member of `set`, or empty when it cannot be had.
 std::string PathOf(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& data) {
   DWORD required = 0;
@@ -153,7 +195,9 @@ bool WindowsHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
     if (!SetupDiEnumDeviceInterfaces(set, nullptr, &hid_class, static_cast<DWORD>(member), &data)) continue;
     HidDeviceInfo info;
     info.path = PathOf(set, data);
-    if (!info.path.empty()) Describe(info);
+    // An interface that does not tell what it is in time is left out, as
+    // one the system does not list.
+    if (!info.path.empty() && !DescribeWithinBound(info)) continue;
     found.push_back(std::move(info));
   }
   SetupDiDestroyDeviceInfoList(set);

@@ -4,7 +4,9 @@
 // Enumeration lists the HID interface class's members in SetupAPI's
 // member-index order, each with what hid.dll tells of it through a handle
 // opened without access (as hidapi does): attributes, product string,
-// serial number.
+// serial number. Those are asked of the device itself, on a thread of their
+// own and for at most a second per interface: one that does not answer in
+// time is left out of the list.
 //
 // Every record's size field is what this compiler says (sizeof), not a
 // number written down for another one. Handles are opened overlapped, and

@@ -92,10 +92,10 @@ struct Station::Inside : EngineReports {
   // a later one (a 'C' followed at once by another letter still stops), and
   // none acts ahead of a command asked before it was read.
   //
-  // A reading in which a file's letter has just become 'C' is a Stop: it is
-  // handed over even while one waits (taking its place: a Stop overtakes
-  // what the files said before it), and goes ahead of every command
-  // queued, whose Go and Set it drops.
+  // But a reading in which a file's letter has just become 'C' is a Stop: it
+  // is handed over even while one waits, and goes ahead of every command
+  // queued, whose Go and Set it drops. The reading it overtakes is taken as
+  // acted on, and performs nothing.
   void ReadSettings() {
     SettingsReading reading = ReadSettingsFiles(*services.files, services.paths);
     bool stop = false;
@@ -114,8 +114,8 @@ struct Station::Inside : EngineReports {
         if (reading.record[i]) letters_handed_over[i] = reading.record[i]->command;
       }
       settings_handed_over = reading;
+      OvertakeWaitingSettings();
       waiting_settings = std::move(reading);
-      settings_overtaken = false;
     }
     if (stop) {
       services.supplies->link.StopComing();
@@ -124,17 +124,28 @@ struct Station::Inside : EngineReports {
       supplies.Raise(settings_box);
     }
   }
-  // Supplies' thread: the settings reading handed over, acted on; or, when
-  // a Stop overtook it, only taken as acted on.
+  // Under settings_mutex: the reading waiting, if any, is to be taken as
+  // acted on, performing nothing.
+  void OvertakeWaitingSettings() {
+    if (!waiting_settings) return;
+    if (!overtaken_settings) overtaken_settings.emplace();
+    for (int i = 0; i < kSettingsFiles; ++i) {
+      if (waiting_settings->record[i]) overtaken_settings->record[i] = waiting_settings->record[i];
+    }
+    waiting_settings.reset();
+  }
+  // Supplies' thread: what a Stop overtook, taken as acted on; then the
+  // settings reading handed over, acted on.
   void ApplySettings() {
+    std::optional<SettingsReading> overtaken;
     std::optional<SettingsReading> reading;
-    bool overtaken = false;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
+      overtaken.swap(overtaken_settings);
       reading.swap(waiting_settings);
-      overtaken = std::exchange(settings_overtaken, false);
     }
-    if (reading) engine.ApplySettings(*reading, !overtaken);
+    if (overtaken) engine.ApplySettings(*overtaken, false);
+    if (reading) engine.ApplySettings(*reading);
   }
   // Any thread: the next settings reading is handed over, whatever it holds.
   void ForgetSettings() {
@@ -151,7 +162,7 @@ struct Station::Inside : EngineReports {
     services.supplies->link.StopComing();
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
-      if (waiting_settings) settings_overtaken = true;
+      OvertakeWaitingSettings();
     }
     supplies.RaiseFirst(stop_box);
   }
@@ -199,7 +210,7 @@ struct Station::Inside : EngineReports {
 
   std::mutex settings_mutex;
   std::optional<SettingsReading> waiting_settings;
-  bool settings_overtaken = false;  // the waiting reading was read before a Stop
+  std::optional<SettingsReading> overtaken_settings;  // what a Stop overtook: letters only
   SettingsReading settings_handed_over;
   // Each file's letter as last handed over (a read with no bytes changes
   // none); 'C' after Find USB Devices, as the engine takes them.

@@ -248,6 +248,25 @@ TEST_F(SupplyOperations, AnUnpluggedSupplyIsReportedAndNotLoggedWhileTheOtherGoe
   EXPECT_EQ(LogLines(1), 3);
 }
 
+// A write given up while the supply may still take it: the status bar says
+// the channel is in doubt, not only lost, for as long as it is; it is sent
+// nothing more but a Stop, which reaches it through a handle of its own.
+TEST_F(SupplyOperations, AChannelWhoseWriteMayStillLandIsInDoubtAndAStopStillReachesIt) {
+  Connect(2);
+  engine_.UsbGo();
+  bus_.ClearSent();
+  bus_.FailAt(SimulatedHidBus::Call::kWriteNotEnded, 0);
+  window_.set_point[0] = window_.set_point[1] = "3000";
+  engine_.UsbSetFromPanel(window_.Clicked());
+  EXPECT_EQ(window_.status, "HV 1 did not confirm; it may have taken the last command");
+  bus_.ClearFailures();
+  engine_.UsbRead();
+  EXPECT_EQ(window_.status, "HV 1 did not confirm; it may have taken the last command");
+  engine_.UsbStop();
+  EXPECT_EQ(Sent(), "0S 1R 0C 1C") << "the Set ends at the channel in doubt; its Read is not sent";
+  EXPECT_FALSE(window_.timer_running) << "the other channel's Stop was answered";
+}
+
 // The four states as (go flag, read timer), and what Go and Stop make of them.
 TEST_F(SupplyOperations, StatesAndTheirTransitions) {
   enum State { kIdle, kRunning, kArmed, kCoasting };

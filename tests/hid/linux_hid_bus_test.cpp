@@ -70,6 +70,11 @@ class LinuxHidBusTest : public ::testing::Test {
   }
 
   void StartSupplies() { player_.Start(); }
+  void AddTwoSuppliesAndStart() {
+    AddHidraw(0, "KORV QTX: TORAN5200");
+    AddHidraw(1, "KORV QTX: TORAN5200");
+    StartSupplies();
+  }
 
   void Unplug(int n) { ASSERT_TRUE(player_.Unplug(n)); }
   // Unplugged, and gone from the bus.
@@ -376,9 +381,7 @@ TEST_F(LinuxHidBusTest, ExchangesRunOnEachDevicesOwnThread) {
 // is given up within the bound; its thread, inside that write, is all that
 // is left behind, and the device is closed only once the write has ended.
 TEST_F(LinuxHidBusTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBoundWhileTheOtherAnswers) {
-  AddHidraw(0, "KORV QTX: TORAN5200");
-  AddHidraw(1, "KORV QTX: TORAN5200");
-  StartSupplies();
+  AddTwoSuppliesAndStart();
   LinuxHidBus& bus = Bus();
   DeviceLink link(bus);
   ASSERT_EQ(link.UsbFindDevices(), 2);
@@ -415,6 +418,55 @@ TEST_F(LinuxHidBusTest, ASupplyThatStopsTakingReportsIsGivenUpWithinTheBoundWhil
   player_.Resume(0);
   EXPECT_TRUE(testing::WaitForThreadCount(threads));
   EXPECT_EQ(OpenNodes(), nodes);
+}
+
+// A supply busy when a Set goes out: the write is given up at the bound,
+// yet the kernel still holds it and it lands later. The channel is in
+// doubt, not only lost, and a Stop still reaches it, through a handle of
+// its own, after that Set; the other channel's Stop goes out beside it.
+TEST_F(LinuxHidBusTest, AWriteThatLandsAfterTheBoundLeavesItsChannelInDoubtAndAStopStillReachesIt) {
+  AddTwoSuppliesAndStart();
+  LinuxHidBus& bus = Bus();
+  DeviceLink link(bus);
+  ASSERT_EQ(link.UsbFindDevices(), 2);
+  Report reply{};
+  ASSERT_TRUE(link.UsbExchange(0, Command(kCommandGo), reply));
+  player_.Hang(0);
+  // The node's buffer fills from a handle of the test's, so that the next
+  // write waits.
+  const HidDevice filler = bus.Open("/dev/hidraw0");
+  ASSERT_NE(filler, kNoHidDevice);
+  ASSERT_TRUE(testing::WriteUntilGivenUp(bus, filler, Command(kCommandRead), kReplyTimeoutMs, 1000).given_up);
+
+  Report set;
+  BuildSetReport(VoltsToCounts(3000), 1, set);
+  EXPECT_FALSE(link.UsbExchange(0, set, reply));
+  EXPECT_TRUE(link.Lost(0));
+  EXPECT_TRUE(link.InDoubt(0)) << "the write did not end: the Set may still land";
+  EXPECT_FALSE(link.UsbExchange(0, Command(kCommandRead), reply)) << "nothing but a Stop goes to a lost channel";
+
+  const Report stops[kChannelSlots] = {Command(kCommandStop), Command(kCommandStop)};
+  Report replies[kChannelSlots] = {};
+  bool answered[kChannelSlots] = {};
+  const auto start = Clock::now();
+  link.UsbExchangeEach(stops, replies, answered);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kReplyTimeoutMs + 500)) << "side by side";
+  EXPECT_FALSE(answered[0]) << "the supply still reads nothing";
+  EXPECT_TRUE(answered[1]);
+
+  // The supply reads again: the Set lands, late, and then the Stop.
+  player_.Resume(0);
+  const auto letters = [&] {
+    std::string out;
+    for (const auto& r : Received(0)) {
+      if (r.size() > 1 && r[1] != kCommandRead) out += static_cast<char>(r[1]);
+    }
+    return out;
+  };
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (letters() != "GSC" && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(letters(), "GSC") << "the Stop reached the output after the Set that landed late";
+  bus.Close(filler);
 }
 
 TEST_F(LinuxHidBusTest, AProductStringWithANonAsciiTailStillMatchesUnderTheCLocale) {

@@ -368,6 +368,23 @@ TEST_F(PanelFrameOnStalls, QuitEndsWithinItsBoundWhateverASupplyAndAShareDo) {
   ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
 }
 
+// Quitting while a read holds the supplies' thread past the bound (the
+// supply takes a Stop but not that read): the Stop still reaches both
+// channels, side by side, within the bound, and nothing else goes out.
+TEST_F(PanelFrameOnStalls, QuitSendsTheStopToEveryChannelWithinItsBoundWhileAReadHoldsTheSupplies) {
+  ClickButton(frame_, F::ID_BUTTON3);
+  bus_->ClearSent();
+  gate_->CloseTo(kCommandRead);
+  Timed([&] { frame_->read_timer().Notify(); });
+  ASSERT_TRUE(testing::RunEventsUntil([&] { return gate_->Waiting() == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  wxCommandEvent quit(wxEVT_COMMAND_MENU_SELECTED, static_cast<int>(F::ID_MENU_QUIT));
+  frame_->GetEventHandler()->ProcessEvent(quit);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
+  EXPECT_EQ(Sent(), "0C 1C");
+}
+
 // A supply unplugged while reading is looked for on the settings ticks and
 // taken back on its own; it hears nothing but the readings.
 // The system's word that a supply went or came reaches the window with no

@@ -233,6 +233,67 @@ TEST_F(StationTest, ALetterReadWhileTheSuppliesAreBusyIsNeverReplacedByALaterOne
   EXPECT_EQ(station_->engine().last_command(0), 'X');
 }
 
+// A Stop asked for while the supplies' thread is held behind a full queue
+// of Go and Set, and a settings reading that says Go, read before it: from
+// the button or from a file whose letter becomes 'C', the Stop runs next
+// and is never refused; nothing asked for before it that would switch an
+// output on or change its voltage runs after it; what is asked for after
+// it runs after it.
+TEST_F(StationTest, AStopGoesAheadOfAFullQueueAndNothingAskedBeforeItRunsAfterIt) {
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "a settings file's C" : "the button");
+    station_->FindDevices();
+    WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
+    station_->SettingsTick();
+    station_->Go();
+    Settle();
+    SentSinceLast();
+    window_.calls.clear();
+
+    auto gate = std::make_shared<Gate>();
+    gate->Close();
+    station_->OnBus([gate](HidBus&) { gate->Pass(); });
+    ASSERT_TRUE(gate->WaitForWaiting(1));
+    // The files read, and once more: the first reading has then been handed
+    // over (the files' thread reads again only after it).
+    const auto read_files = [this] {
+      const int reads = files_->reads();
+      for (int tick = 1; tick <= 2; ++tick) {
+        station_->SettingsTick();
+        ASSERT_TRUE(files_->WaitForReads(reads + 2 * tick));
+      }
+    };
+    WriteSettings("G 0000 0\r\n", "S 2000 1\r\n");
+    read_files();
+    for (std::size_t i = 0; i <= Station::kQueuedCommands; ++i) {
+      if (i % 2) {
+        station_->SetFromPanel(PanelSetPoints{{"3000", "3000"}, {true, true}});
+      } else {
+        station_->Go();
+      }
+    }
+    if (from_file) {
+      WriteSettings("C 0000 0\r\n", "S 2000 1\r\n");
+      read_files();
+    } else {
+      station_->Stop();
+    }
+    gate->Open();
+    Settle();
+    EXPECT_EQ(SentSinceLast(), "0C 1C");
+    EXPECT_EQ(window_.calls.front(), "status The supplies are busy; the command was not taken")
+        << "the one command past the queue's bound";
+    EXPECT_FALSE(station_->engine().go_flag());
+    EXPECT_EQ(station_->engine().last_command(1), 'S') << "the file's letters are taken as acted on";
+
+    station_->SetFromPanel(PanelSetPoints{{"100", "100"}, {true, true}});
+    station_->Go();
+    station_->SetFromPanel(PanelSetPoints{{"100", "100"}, {true, true}});
+    Settle();
+    EXPECT_EQ(SentSinceLast(), "0G 1G 0S 1S") << "what is asked for after the Stop runs after it";
+  }
+}
+
 TEST_F(StationTest, ASupplyThatGoesIsLostAndOneThatComesBackIsFoundAgain) {
   station_->FindDevices();
   station_->OnBus([](HidBus& bus) { static_cast<SimulatedHidBus&>(bus).Unplug(0); });
@@ -242,6 +303,32 @@ TEST_F(StationTest, ASupplyThatGoesIsLostAndOneThatComesBackIsFoundAgain) {
   Settle();
   EXPECT_EQ(window_.calls.back(), "status HV 1 supply found again");
   EXPECT_EQ(window_.off_thread, 0);
+}
+
+// Both outputs go; the first comes back and its arrival starts a look; the
+// second comes back while that look runs, after it listed what is present:
+// its arrival is not lost, the supplies are looked through again, and both
+// channels are back.
+TEST_F(StationTest, AnOutputThatArrivesWhileALookRunsIsFoundByTheNextLook) {
+  station_->FindDevices();
+  station_->OnBus([](HidBus& bus) {
+    auto& simulated = static_cast<SimulatedHidBus&>(bus);
+    simulated.Unplug(0);
+    simulated.Unplug(1);
+  });
+  Settle();
+  station_->OnBus([](HidBus& bus) {
+    auto& simulated = static_cast<SimulatedHidBus&>(bus);
+    simulated.AfterNextList([&simulated] { simulated.Replug(1); });
+    simulated.Replug(0);
+  });
+  Settle();
+  EXPECT_FALSE(station_->engine().go_flag());
+  std::vector<std::string> found;
+  for (const std::string& call : window_.calls) {
+    if (call.find("found again") != std::string::npos) found.push_back(call);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"status HV 1 supply found again", "status HV 2 supply found again"}));
 }
 
 TEST_F(StationTest, ShutdownStopsEveryChannelAndThenTakesNoMoreRequests) {

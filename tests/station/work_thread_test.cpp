@@ -55,6 +55,35 @@ TEST(WorkThread, RunsJobsAndRaisedMailboxesInTheOrderTheyCameAndRefusesJobsPastI
   EXPECT_EQ(trace.Read(), "sGrS");
 }
 
+// A Stop: it runs next, whatever waits and however full the queue is; the
+// jobs that yield to it are dropped, the others keep their order behind it;
+// raised again before it ran, it still runs once, and a second one raised
+// first stays behind the first.
+TEST(WorkThread, AMailboxRaisedFirstRunsNextAndDropsTheJobsThatYieldToIt) {
+  WorkThread worker(3);
+  Gate gate;
+  gate.Close();
+  Trace trace;
+  const int read = worker.AddMailbox([&] { trace.Add("r"); });
+  const int stop = worker.AddMailbox([&] { trace.Add("C"); });
+  const int settings = worker.AddMailbox([&] { trace.Add("s"); });
+  ASSERT_TRUE(worker.Post([&] { gate.Pass(); }));
+  ASSERT_TRUE(gate.WaitForWaiting(1));
+  worker.Raise(read);
+  ASSERT_TRUE(worker.Post([&] { trace.Add("G"); }, true));
+  ASSERT_TRUE(worker.Post([&] { trace.Add("F"); }));  // a Find: kept
+  worker.Raise(stop);  // in line as any mailbox ...
+  ASSERT_TRUE(worker.Post([&] { trace.Add("S"); }, true));
+  ASSERT_FALSE(worker.Post([&] { trace.Add("X"); }, true)) << "the queue is full";
+  worker.RaiseFirst(stop);  // ... then first: never refused
+  worker.RaiseFirst(stop);
+  worker.RaiseFirst(settings);
+  EXPECT_TRUE(worker.Post([&] { trace.Add("g"); }, true)) << "the dropped jobs left their room";
+  gate.Open();
+  ASSERT_TRUE(worker.WaitIdle(5s));
+  EXPECT_EQ(trace.Read(), "CsrFg");
+}
+
 // What a mailbox is for: news that comes while its job runs (a supply that
 // arrives while a look for the lost ones runs) is acted on, never dropped.
 TEST(WorkThread, ARaiseWhileTheMailboxRunsRunsItAgainAfterIt) {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "captured_log.h"
-#include "sent_letters.h"
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "device_link.h"
 #include "fake_engine_reports.h"
 #include "io_file.h"
 #include "measurement_logs.h"
+#include "sent_letters.h"
 #include "settings_files.h"
 #include "simulated_supply.h"
 #include "temp_folder.h"

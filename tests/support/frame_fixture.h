@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "captured_log.h"
-#include "sent_letters.h"
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "gui_helpers.h"
 #include "program_services.h"
+#include "sent_letters.h"
 #include "simulated_supply.h"
 #include "station_frame.h"
 #include "temp_folder.h"

@@ -69,7 +69,10 @@ void HidrawPlayer::Play() {
     poll(fds.data(), fds.size(), 10);
     for (std::size_t i = 0; i < fds.size(); ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
-      unsigned char got[128];
+      // One report at a time: the node's buffer keeps no bounds between
+      // writes, and a supply that read nothing for a while finds many
+      // 65-byte reports (report ID and payload) waiting there.
+      unsigned char got[65];
       const ssize_t length = read(fds[i].fd, got, sizeof got);
       if (length <= 0) continue;
       const Response response = respond_(nodes[i], got, static_cast<std::size_t>(length));
