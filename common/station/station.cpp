@@ -78,6 +78,7 @@ struct Station::Inside : EngineReports {
   // lost now; the logs asked, once, to take the readings.
   void AfterSuppliesWork() {
     supply_lost = services.supplies->link.AnyLost();
+    channels = services.supplies->link.ChannelCount();
     if (readings_for_logs) {
       readings_for_logs = false;
       files.Raise(logs_box);
@@ -101,7 +102,8 @@ struct Station::Inside : EngineReports {
     bool stop = false;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
-      for (int i = 0; i < kSettingsFiles; ++i) {
+      // Only a file that has a channel acts.
+      for (int i = 0; i < std::min<int>(kSettingsFiles, channels); ++i) {
         if (reading.record[i] && reading.record[i]->command == kCommandStop &&
             letters_handed_over[i] != kCommandStop) {
           stop = true;
@@ -116,6 +118,7 @@ struct Station::Inside : EngineReports {
       settings_handed_over = reading;
       OvertakeWaitingSettings();
       waiting_settings = std::move(reading);
+      settings_stop = stop;
     }
     if (stop) {
       services.supplies->link.StopComing();
@@ -139,13 +142,18 @@ struct Station::Inside : EngineReports {
   void ApplySettings() {
     std::optional<SettingsReading> overtaken;
     std::optional<SettingsReading> reading;
+    bool stop = false;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
       overtaken.swap(overtaken_settings);
       reading.swap(waiting_settings);
+      stop = std::exchange(settings_stop, false);
     }
     if (overtaken) engine.ApplySettings(*overtaken, false);
     if (reading) engine.ApplySettings(*reading);
+    // Its Stop has gone out (or its file has no channel now): what is sent
+    // next is up to what comes next.
+    if (stop) services.supplies->link.StopBegins();
   }
   // Any thread: the next settings reading is handed over, whatever it holds.
   void ForgetSettings() {
@@ -207,10 +215,12 @@ struct Station::Inside : EngineReports {
   std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
   bool readings_for_logs = false;                           // supplies' thread only
   std::atomic<bool> supply_lost{false};
+  std::atomic<int> channels{0};  // as the last piece of work on the supplies left them
 
   std::mutex settings_mutex;
   std::optional<SettingsReading> waiting_settings;
   std::optional<SettingsReading> overtaken_settings;  // what a Stop overtook: letters only
+  bool settings_stop = false;                         // the waiting reading is a Stop
   SettingsReading settings_handed_over;
   // Each file's letter as last handed over (a read with no bytes changes
   // none); 'C' after Find USB Devices, as the engine takes them.

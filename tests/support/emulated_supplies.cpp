@@ -30,6 +30,8 @@
 //   unplug-N  node N is taken off the bus
 //   plug-N    the supply of node N comes back at node N+20, as after 'V'
 //             (its output off, as after a loss of power)
+//   silent-N  the supply of node N answers nothing from now on (it still
+//             takes every report, and the record still gets its letter)
 // With --record, DIR/hidrawN gets the letter of every report received, and
 // DIR/opened appears once each node's report descriptor has been read (wine
 // reads it when it takes the device on).
@@ -66,6 +68,7 @@ struct Device {
   std::unique_ptr<SimulatedSupply> supply;  // none: another device, never answers
   unsigned load = 0;
   std::string record;                       // file of received letters, or empty
+  bool silent = false;                      // answers nothing (silent-N)
 };
 
 // The supply's reply to one report; bytes 1..64 of the wire form.
@@ -94,7 +97,7 @@ Response Respond(int number, Device& device, const unsigned char* got, std::size
   if (!device.record.empty()) {
     std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
   }
-  if (letter == 'Q') return response;
+  if (letter == 'Q' || device.silent) return response;
   if (letter == 'U' || letter == 'H' || letter == 'V' || letter == 'W') {
     response.kind = letter == 'H' ? Response::Kind::kHang : Response::Kind::kUnplug;
     return response;
@@ -167,7 +170,8 @@ int main(int argc, char** argv) {
   for (const auto& device : devices) {
     if (record_folder.empty()) break;
     const std::string n = std::to_string(device.first);
-    for (const std::string& left : {"hidraw" + std::to_string(device.first + 20), "unplug-" + n, "plug-" + n}) {
+    for (const std::string& left : {"hidraw" + std::to_string(device.first + 20), "unplug-" + n, "plug-" + n,
+                                    "silent-" + n}) {
       std::remove((record_folder + "/" + left).c_str());
     }
   }
@@ -229,9 +233,10 @@ int main(int argc, char** argv) {
       {
         std::lock_guard<std::mutex> lock(devices_mutex);
         nodes.swap(to_replug);
-        for (const auto& device : devices) {
+        for (auto& device : devices) {
           if (asked("unplug", device.first)) to_take_off.push_back(device.first);
           if (asked("plug", device.first)) to_plug_back.push_back(device.first);
+          if (asked("silent", device.first)) device.second.silent = true;
         }
       }
       for (const auto& [n, another] : nodes) {
