@@ -7,8 +7,9 @@
 // not done.
 //
 // A save is waiting (Add), then running (Run or RunWaiting took it), then
-// gone. Once closed, no save starts; one still running writes nothing after
-// its bytes are made.
+// gone. Once closed, no save starts, and one still running writes nothing
+// once its bytes are made (one already writing then finishes, and is named
+// as not done all the same: nobody waits to see it end).
 #include <wx/string.h>
 
 #include <chrono>
@@ -51,8 +52,9 @@ class SaveLine {
     wxString path;
     MakeBytes make;
   };
-  // Takes the save `id` (or the first, for 0) out of the waiting ones and
-  // counts it running; false when there is none or the line is closed.
+  // Takes the save `id` (or, for 0, the first: numbers start at 1) out of
+  // the waiting ones and counts it running; false when there is none or the
+  // line is closed.
   bool Take(std::uint64_t id, Save& taken);
   void Write(Save& save, const Told& told);
 
