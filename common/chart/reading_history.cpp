@@ -7,11 +7,12 @@ namespace kolvane {
 void ReadingHistory::Add(int channel, const Reading& reading) {
   if (channel < 0 || channel >= kChannels) return;
   std::deque<Reading>& readings = readings_[channel];
-  Reading kept = reading;
-  if (!readings.empty() && kept.time < readings.back().time) kept.time = readings.back().time;
-  readings.push_back(kept);
+  std::deque<WallClock::time_point>& times = chart_times_[channel];
+  readings.push_back(reading);
+  times.push_back(times.empty() ? reading.time : std::max(reading.time, times.back()));
   while (readings.size() > kept_) {
     readings.pop_front();
+    times.pop_front();
     ++dropped_;
   }
 }
@@ -23,17 +24,13 @@ const Reading* ReadingHistory::Latest(int channel) const {
 
 std::vector<ReadingHistory::Run> ReadingHistory::RunsWithin(int channel, WallClock::time_point from,
                                                             WallClock::time_point to) const {
-  const std::deque<Reading>& readings = readings_[channel];
-  const auto earlier = [](const Reading& r, WallClock::time_point t) { return r.time < t; };
-  const std::size_t begin = static_cast<std::size_t>(
-      std::lower_bound(readings.begin(), readings.end(), from, earlier) - readings.begin());
-  const std::size_t end = static_cast<std::size_t>(
-      std::upper_bound(readings.begin(), readings.end(), to,
-                       [](WallClock::time_point t, const Reading& r) { return t < r.time; }) -
-      readings.begin());
+  const std::deque<WallClock::time_point>& times = chart_times_[channel];
+  const std::size_t begin =
+      static_cast<std::size_t>(std::lower_bound(times.begin(), times.end(), from) - times.begin());
+  const std::size_t end = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), to) - times.begin());
   std::vector<Run> runs;
   for (std::size_t i = begin; i < end; ++i) {
-    if (runs.empty() || readings[i].time - readings[i - 1].time > kGapAfter) {
+    if (runs.empty() || times[i] - times[i - 1] > kGapAfter) {
       runs.push_back({i, i});
     } else {
       runs.back().last = i;
@@ -56,7 +53,7 @@ TimeWindow SpanWindow(const ReadingHistory& history, ChartSpan span, WallClock::
   }
   WallClock::time_point first = now;
   for (int i = 0; i < ReadingHistory::kChannels; ++i) {
-    if (!history.Channel(i).empty()) first = std::min(first, history.Channel(i).front().time);
+    if (!history.Channel(i).empty()) first = std::min(first, history.ChartTime(i, 0));
   }
   if (now - first < minutes(1)) first = now - minutes(1);
   return {first, now};

@@ -2,8 +2,9 @@
 // The readings a program has taken since it started, per channel, for the
 // chart: bounded (a day of readings at one a second, and a margin for the
 // Sets, then the oldest go), in the order they came, each with the time it
-// was taken. A time without readings (a stop, a lost supply) is a gap: the
-// chart draws each run of readings on its own.
+// was taken and the time the chart puts it at. A time without readings (a
+// stop, a lost supply) is a gap: the chart draws each run of readings on its
+// own.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,10 +29,15 @@ class ReadingHistory {
 
   explicit ReadingHistory(std::size_t kept_per_channel = kReadingsKept) : kept_(kept_per_channel) {}
 
-  // A reading older than the channel's last is taken as coming after it
-  // (the clock was set back): the order of arrival is kept.
   void Add(int channel, const Reading& reading);
+  // The channel's readings as they were taken, each with the clock's time
+  // then, which goes back where the clock was set back.
   const std::deque<Reading>& Channel(int channel) const { return readings_[channel]; }
+  // Where the chart puts reading `i` of the channel: the time it was taken,
+  // or, where that is before the reading ahead of it (the clock was set
+  // back), that reading's chart time. So the chart's times never go back,
+  // and the order of arrival is kept.
+  WallClock::time_point ChartTime(int channel, std::size_t i) const { return chart_times_[channel][i]; }
   bool Empty() const { return readings_[0].empty() && readings_[1].empty(); }
   // The last reading of the channel, or null.
   const Reading* Latest(int channel) const;
@@ -44,13 +50,14 @@ class ReadingHistory {
     std::size_t first;
     std::size_t last;
   };
-  // The runs of the channel that reach into [from, to], each cut to the
-  // readings inside it.
+  // The runs of the channel that reach into [from, to] in chart time, each
+  // cut to the readings inside it.
   std::vector<Run> RunsWithin(int channel, WallClock::time_point from, WallClock::time_point to) const;
 
  private:
   std::size_t kept_;
   std::deque<Reading> readings_[kChannels];
+  std::deque<WallClock::time_point> chart_times_[kChannels];  // one for each reading
   std::size_t dropped_ = 0;
 };
 

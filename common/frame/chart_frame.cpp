@@ -9,7 +9,6 @@
 #include "reading_text.h"
 #include "fixed_theme_look.h"
 #include "png_image.h"
-#include "readings_csv.h"
 #include "screen_reader.h"
 
 namespace kolvane {
@@ -26,8 +25,9 @@ wxString LatestOf(const ReadingHistory& history, int channel) {
 
 }  // namespace
 
-ChartFrame::ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save)
-    : wxFrame(parent, wxID_ANY, title), history_(history), save_(std::move(save)) {
+ChartFrame::ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save,
+                       UtcOffset offset)
+    : wxFrame(parent, wxID_ANY, title), history_(history), save_(std::move(save)), offset_(std::move(offset)) {
   FixThemeLook(this);
   auto* panel = new wxPanel(this);
   auto* controls = new wxBoxSizer(wxHORIZONTAL);
@@ -108,6 +108,8 @@ void ChartFrame::OnSpan(wxCommandEvent&) {
 }
 
 void ChartFrame::SaveChart(const wxString& path) {
+  // The toolkit draws only on the window's thread: the chart is drawn here,
+  // as for a paint, and only its pixels go on to be encoded.
   const wxSize size = plot_->GetClientSize();
   wxBitmap bitmap(size);
   {
@@ -116,10 +118,19 @@ void ChartFrame::SaveChart(const wxString& path) {
     plot_->Draw(dc, size, WallClock::now());
   }
   const wxImage image = bitmap.ConvertToImage();
-  save_(path, EncodePng(image.GetWidth(), image.GetHeight(), image.GetData()));
+  const int width = image.GetWidth();
+  const int height = image.GetHeight();
+  std::string rgb(reinterpret_cast<const char*>(image.GetData()), static_cast<std::size_t>(width) * height * 3);
+  save_(path, [width, height, rgb = std::move(rgb)] {
+    return EncodePng(width, height, reinterpret_cast<const unsigned char*>(rgb.data()));
+  });
 }
 
-void ChartFrame::SaveReadings(const wxString& path) { save_(path, ReadingsCsv(history_)); }
+void ChartFrame::SaveReadings(const wxString& path) {
+  // A copy of the readings: far quicker than their text, which is made
+  // off the window's thread.
+  save_(path, [history = history_, offset = offset_] { return ReadingsCsv(history, offset); });
+}
 
 void ChartFrame::OnSaveChart(wxCommandEvent&) {
   wxFileDialog dialog(this, "Save Chart", "", "readings.png", "PNG images (*.png)|*.png",

@@ -3,8 +3,10 @@
 // readings taken since the program started, a span to show (1 min, 10 min,
 // 1 h, all), the latest values beside it, and saving the chart as PNG and
 // the readings as CSV. It draws only when a reading arrives or the window
-// changes; files are written by the caller's save function, off the
-// window's thread.
+// changes. A save takes on the window's thread only what is quick: a copy
+// of the readings, or the chart drawn into a bitmap (the toolkit draws only
+// there); the CSV's text and the PNG's bytes are made, and the file written,
+// by the caller's save function, off the window's thread.
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
@@ -14,15 +16,20 @@
 
 #include "chart_plot.h"
 #include "reading_history.h"
+#include "readings_csv.h"
 
 namespace kolvane {
 
 class ChartFrame : public wxFrame {
  public:
-  // Writes `bytes` to `path`, later and elsewhere.
-  using SaveBytes = std::function<void(const wxString& path, std::string bytes)>;
+  // Makes a file's bytes from what it holds; may be called on any thread.
+  using MakeBytes = std::function<std::string()>;
+  // Writes what `make` makes to `path`, later and off the window's thread.
+  using SaveBytes = std::function<void(const wxString& path, MakeBytes make)>;
 
-  ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save);
+  // The CSV's times are local as `offset` gives (tests give their own).
+  ChartFrame(wxWindow* parent, const wxString& title, const ReadingHistory& history, SaveBytes save,
+             UtcOffset offset = SystemUtcOffset);
 
   // A reading came: the chart, the latest values and what a screen reader
   // is told are brought up to date, as soon as the window's thread has
@@ -50,6 +57,7 @@ class ChartFrame : public wxFrame {
 
   const ReadingHistory& history_;
   SaveBytes save_;
+  UtcOffset offset_;
   ChartPlot* plot_;
   wxChoice* span_;
   wxStaticText* latest_;

@@ -159,8 +159,8 @@ void ChartPlot::Draw(wxDC& dc, const wxSize& size, WallClock::time_point now) co
         std::vector<wxPoint> points;
         for (std::size_t i = run.first; i <= run.last; ++i) {
           const Reading& r = history_.Channel(channel)[i];
-          points.emplace_back(left + static_cast<int>(Seconds(r.time - window.from) / span_seconds * width),
-                              y_of(quantity.value(r)));
+          const WallClock::duration since = history_.ChartTime(channel, i) - window.from;
+          points.emplace_back(left + static_cast<int>(Seconds(since) / span_seconds * width), y_of(quantity.value(r)));
         }
         if (points.size() == 1) {
           dc.DrawCircle(points[0], 2);

@@ -63,8 +63,8 @@ void StationFrame::InstallViewMenu() {
 void StationFrame::OnShowChart(wxCommandEvent&) {
   if (!chart_) {
     chart_ = new ChartFrame(this, _("Chart"), history_,
-                            [this](const wxString& path, std::string bytes) {
-                              station_.Save(path, std::move(bytes));
+                            [this](const wxString& path, ChartFrame::MakeBytes make) {
+                              station_.Save(path, std::move(make));
                             });
     chart_->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
       chart_ = nullptr;

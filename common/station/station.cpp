@@ -1,6 +1,5 @@
 #include "station.h"
 
-#include <wx/ffile.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 
@@ -338,16 +337,27 @@ void Station::SettingsTick() {
   }
 }
 
-void Station::Save(const wxString& path, std::string bytes) {
-  inside_->files.Post([inside = inside_, path, bytes = std::move(bytes)] {
-    bool saved = false;
-    {
-      wxLogNull quiet;  // the status bar says it; no box from this thread
-      wxFFile file(path, "wb");
-      saved = file.IsOpened() && file.Write(bytes.data(), bytes.size()) == bytes.size() && file.Close();
-    }
-    inside->ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
+namespace {
+
+// The status bar says how each save went.
+template <typename Inside>
+SaveLine::Told TellSaved(Inside& inside) {
+  return [&inside](const wxString& path, bool saved) {
+    inside.ShowStatus(wxString::Format(saved ? _("Saved %s") : _("Could not save %s"), path));
+  };
+}
+
+}  // namespace
+
+void Station::Save(const wxString& path, SaveLine::MakeBytes make) {
+  const std::uint64_t id = saves_->Add(path, std::move(make));
+  const bool queued = inside_->files.Post([inside = inside_, saves = saves_, id] {
+    saves->Run(id, TellSaved(*inside));
   });
+  if (!queued) {
+    saves_->Forget(id);
+    TellSaved(*inside_)(path, false);
+  }
 }
 
 void Station::AddReadingListener(std::shared_ptr<ReadingListener> listener) {
@@ -364,6 +374,9 @@ void Station::Shutdown() {
   const std::shared_ptr<Supplies>& devices = inside_->services.supplies;
   // Whatever still runs sends nothing but Stops from now on.
   devices->link.HoldSafeState();
+  // The logs take what waits meanwhile, beside the Stop: a supplies' thread
+  // held up to the bound takes none of the files' time.
+  files.PostAlone([inside = inside_] { inside->FlushLogs(); });
   auto begun = std::make_shared<std::atomic<bool>>(false);
   supplies.PostAlone([inside = inside_, begun] {
     *begun = true;
@@ -382,9 +395,15 @@ void Station::Shutdown() {
   }
   if (!stopped) stopped = supplies.WaitIdle(TimeLeft(until));
   supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
-  files.PostAlone([inside = inside_] { inside->FlushLogs(); });
+  // What the supplies' last work read, and the saves whose places in line
+  // went with the first flush's, after it.
+  files.Post([inside = inside_] { inside->FlushLogs(); });
+  files.Post([inside = inside_, saves = saves_, until] {
+    saves->RunWaiting(until, TellSaved(*inside));
+  });
   const bool flushed = files.WaitIdle(TimeLeft(until));
   files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  for (const wxString& path : saves_->Close()) wxLogError(_("Could not save %s"), path);
   inside_->mail.Detach();
 }
 

@@ -31,6 +31,7 @@
 #include "channel_engine.h"
 #include "program_services.h"
 #include "reading_listener.h"
+#include "save_line.h"
 #include "station_window.h"
 
 namespace kolvane {
@@ -85,9 +86,12 @@ class Station {
   // files' thread once after it; the reading goes to the supplies' thread
   // when it differs from the last one handed over and none still waits there.
   void SettingsTick();
-  // Window's thread: writes `bytes` to `path` on the files' thread; the
-  // status bar says whether it could.
-  void Save(const wxString& path, std::string bytes);
+  // Window's thread: on the files' thread, in the order asked, `make` makes
+  // the file's bytes and they are written to `path`; the status bar says
+  // whether they could be ("Saved %s", "Could not save %s"), and says at
+  // once that a save was refused while kQueuedCommands wait. `make` holds
+  // what it needs (copies), never the window's own.
+  void Save(const wxString& path, SaveLine::MakeBytes make);
 
   // Window's thread, before the first request: one more destination of the
   // readings.
@@ -98,9 +102,11 @@ class Station {
   // still queued, every channel (a lost one too) is sent 'C', side by side,
   // and the devices are closed; when the supplies' thread has not taken
   // that up within kStopTakeOver, the 'C' goes out from here on fresh
-  // handles. Then what waits goes into the logs. Waits for both at most
-  // kShutdownBound in all; a job still running then is left behind with
-  // what it holds. Nothing reaches the window afterwards.
+  // handles. Then what waits goes into the logs, then the saves still
+  // waiting are done. Waits for all that at most kShutdownBound in all; a
+  // job still running then is left behind with what it holds. A save not
+  // done by then is named in the wx log ("Could not save %s"). Nothing
+  // reaches the window afterwards.
   void Shutdown();
 
   // Window's thread, for tests: waits at most until `until` for both
@@ -120,6 +126,7 @@ class Station {
   bool Command(std::function<void(Inside&)> step, CommandKind kind = CommandKind::kKept);
 
   std::shared_ptr<Inside> inside_;
+  std::shared_ptr<SaveLine> saves_ = std::make_shared<SaveLine>();
   // Null where the system cannot tell: then, while a channel is lost, the
   // supplies present are looked through every few settings ticks.
   std::unique_ptr<DeviceWatch> watch_;

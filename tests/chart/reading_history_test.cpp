@@ -88,10 +88,13 @@ TEST(ChartBound, TheOldestGoOnceTheBoundIsReachedAndTheOrderOfArrivalStays) {
   EXPECT_EQ(history.Latest(0)->current_counts, 4);
   EXPECT_EQ(history.Dropped(), 2u);
   EXPECT_EQ(history.Latest(1), nullptr);
-  // The clock set back: the reading comes after the last, not before it.
+  // The clock set back: the reading keeps its time, and the chart puts it
+  // after the last, not before it.
   history.Add(0, At(seconds(1), 9));
   EXPECT_EQ(history.Latest(0)->current_counts, 9);
-  EXPECT_EQ(history.Latest(0)->time, kStart + seconds(4));
+  EXPECT_EQ(history.Latest(0)->time, kStart + seconds(1));
+  EXPECT_EQ(history.ChartTime(0, 2), kStart + seconds(4));
+  EXPECT_EQ(history.ChartTime(0, 0), kStart + seconds(3)) << "each chart time goes with its reading";
   // A day at one reading a second fits the default bound.
   EXPECT_GE(kReadingsKept, 24u * 3600u);
 }
@@ -121,6 +124,34 @@ TEST(ReadingsCsv, BytesAreTheSameUnderADecimalCommaLocale) {
   EXPECT_EQ(ReadingsCsv(history, [](std::time_t) { return 3600L; }), expected_plus_one);
   std::setlocale(LC_ALL, saved.c_str());
   if (!comma) GTEST_SKIP() << "no German locale here: the bytes were checked under " << saved;
+}
+
+// The clock set back an hour between readings: each line carries the time
+// its reading was taken; each channel's lines stay in the order its readings
+// came, placed where the chart puts them (after that channel's last reading
+// before the clock went back), and the chart's times never go back.
+TEST(ReadingsCsv, ClockSetBackLinesCarryTheTimesTheReadingsWereTaken) {
+  ReadingHistory history;
+  history.Add(0, At(milliseconds(0), 1));
+  history.Add(1, At(milliseconds(500), 2));
+  history.Add(0, At(milliseconds(1000), 3));
+  history.Add(1, At(milliseconds(1000 - 3600000 + 500), 4));  // set back an hour
+  history.Add(0, At(milliseconds(1000 - 3600000 + 1000), 5));
+  history.Add(1, At(milliseconds(1000 - 3600000 + 1500), 6));
+  EXPECT_EQ(ReadingsCsv(history, [](std::time_t) { return 0L; }),
+            "time,channel,current_mA,voltage_V,status\r\n"
+            "2026-12-16T15:40:01.000+00:00,1,0.001,0,0\r\n"
+            "2026-12-16T15:40:01.500+00:00,2,0.002,0,0\r\n"
+            "2026-12-16T14:40:02.500+00:00,2,0.004,0,0\r\n"
+            "2026-12-16T14:40:03.500+00:00,2,0.006,0,0\r\n"
+            "2026-12-16T15:40:02.000+00:00,1,0.003,0,0\r\n"
+            "2026-12-16T14:40:03.000+00:00,1,0.005,0,0\r\n");
+  for (int channel = 0; channel < ReadingHistory::kChannels; ++channel) {
+    for (std::size_t i = 1; i < history.Channel(channel).size(); ++i) {
+      EXPECT_GE(history.ChartTime(channel, i), history.ChartTime(channel, i - 1)) << channel << " " << i;
+    }
+  }
+  EXPECT_EQ(history.RunsWithin(1, kStart, kStart + seconds(2)).size(), 1u) << "one run on the chart";
 }
 
 TEST(ReadingsCsv, TimesCarryTheirOffsetAcrossDayAndYearEnds) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 #include <wx/menu.h>
@@ -493,6 +495,51 @@ TEST_F(PanelFrame, TheChartShowsTheReadingsAndSavesThem) {
 
   chart->Close();
   EXPECT_TRUE(testing::RunEventsUntil([&] { return frame_->chart() == nullptr; }));
+}
+
+// The chart's saves take on the window's thread only a copy of the readings
+// and the chart's pixels: the CSV's lines (each asks for its time's offset
+// from UTC) and the PNG's bytes are made when the save function calls for
+// them, here on another thread, from what was there at the click.
+TEST_F(PanelFrame, TheChartsFilesAreMadeOffTheWindowsThreadFromWhatWasThereAtTheClick) {
+  ReadingHistory history;
+  const WallClock::time_point taken = WallClock::from_time_t(1797435601);  // 2026-12-16 15:40:01 UTC
+  history.Add(0, {taken, 1500, 1500, 3});
+  std::vector<ChartFrame::MakeBytes> asked;
+  std::atomic<int> lines{0};
+  std::atomic<int> lines_on_window_thread{0};
+  const std::thread::id window_thread = std::this_thread::get_id();
+  wxWeakRef<ChartFrame> chart = new ChartFrame(
+      frame_, "Chart", history, [&](const wxString&, ChartFrame::MakeBytes make) { asked.push_back(std::move(make)); },
+      [&](std::time_t) {
+        ++lines;
+        if (std::this_thread::get_id() == window_thread) ++lines_on_window_thread;
+        return 0L;
+      });
+  chart->Show();
+  chart->SaveReadings("readings.csv");
+  chart->SaveChart("chart.png");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(lines, 0) << "a line made on the window's thread";
+  history.Add(0, {taken + std::chrono::seconds(1), 750, 750, 3});  // after the click
+  std::string csv;
+  std::string png;
+  std::thread([&] {
+    csv = asked[0]();
+    png = asked[1]();
+  }).join();
+  EXPECT_EQ(lines_on_window_thread, 0);
+  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(csv, "time,channel,current_mA,voltage_V,status\r\n2026-12-16T15:40:01.000+00:00,1,1.500,1500,3\r\n");
+  ASSERT_GE(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const auto big32 = [&png](std::size_t at) {
+    return static_cast<int>(static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+                            static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+  };
+  EXPECT_EQ(wxSize(big32(16), big32(20)), chart->plot()->GetClientSize()) << "IHDR's width and height";
+  chart->Destroy();
+  EXPECT_TRUE(testing::WaitUntilDestroyed(chart));
 }
 
 TEST_F(PanelFrame, FindUsbDevicesLooksAgainAndResetsTheLastLetters) {

@@ -104,6 +104,14 @@ class StationTest : public ::testing::Test {
   StationTest() {
     EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
+    MakeStation();
+  }
+  ~StationTest() override { station_->Shutdown(); }
+
+  // A station of its own, on two simulated supplies (the one before, if
+  // any, shut down).
+  void MakeStation() {
+    if (station_) station_->Shutdown();
     auto bus = std::make_unique<SimulatedHidBus>();
     bus_ = bus.get();
     AddSupply(*bus_, 0, 1000);
@@ -118,7 +126,6 @@ class StationTest : public ::testing::Test {
         });
     station_->AddReadingListener(listener_);
   }
-  ~StationTest() override { station_->Shutdown(); }
 
   // Both threads idle, then what they posted made on this thread, the
   // window's.
@@ -343,6 +350,97 @@ TEST_F(StationTest, ShutdownStopsEveryChannelAndThenTakesNoMoreRequests) {
   station_->SettingsTick();
   EXPECT_TRUE(station_->WaitIdle(std::chrono::steady_clock::now() + 1s));
   EXPECT_EQ(SentSinceLast(), "");
+}
+
+// A file's bytes made at the gate: the files' thread waits there while the
+// gate is closed. Notes the thread it ran on.
+struct GatedBytes {
+  std::string operator()() const {
+    {
+      std::lock_guard<std::mutex> lock(*mutex);
+      threads->push_back(std::this_thread::get_id());
+    }
+    gate->Pass();
+    return text;
+  }
+  std::shared_ptr<Gate> gate;
+  std::string text;
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  std::shared_ptr<std::vector<std::thread::id>> threads = std::make_shared<std::vector<std::thread::id>>();
+};
+
+// A save's bytes are made on the files' thread, in the order asked; one
+// asked while kQueuedCommands wait is refused, and the status bar says so
+// at once, before any of those waiting is done.
+TEST_F(StationTest, SavesAreMadeOnTheFilesThreadInOrderAndARefusedOneIsReported) {
+  auto gate = std::make_shared<Gate>();
+  gate->Close();
+  GatedBytes first{gate, "first"};
+  station_->Save(wxString::FromUTF8(folder_ / "0.txt"), first);
+  ASSERT_TRUE(gate->WaitForWaiting(1));
+  const std::size_t refused = Station::kQueuedCommands + 1;
+  for (std::size_t i = 1; i <= refused; ++i) {
+    station_->Save(wxString::FromUTF8(folder_ / (std::to_string(i) + ".txt")),
+                   GatedBytes{gate, std::to_string(i), first.mutex, first.threads});
+  }
+  gate->Open();
+  Settle();
+  std::vector<std::string> expected = {"status Could not save " + (folder_ / (std::to_string(refused) + ".txt"))};
+  for (std::size_t i = 0; i < refused; ++i) {
+    expected.push_back("status Saved " + (folder_ / (std::to_string(i) + ".txt")));
+    EXPECT_EQ(TempFolder::Read(folder_ / (std::to_string(i) + ".txt")), i == 0 ? "first" : std::to_string(i));
+  }
+  EXPECT_EQ(window_.calls, expected);
+  EXPECT_FALSE(TempFolder::Exists(folder_ / (std::to_string(refused) + ".txt")));
+  EXPECT_EQ(window_.off_thread, 0);
+  std::lock_guard<std::mutex> lock(*first.mutex);
+  ASSERT_EQ(first.threads->size(), refused) << "the refused save's bytes are never made";
+  for (const std::thread::id& thread : *first.threads) {
+    EXPECT_NE(thread, window_.window_thread);
+    EXPECT_EQ(thread, first.threads->front()) << "one thread, the files'";
+  }
+}
+
+// Saves still waiting at quit (their places in the files' line go with the
+// logs' last flush) are done after it, within the quit's bound; those not
+// done by then, the one running and the one waiting, are named in the wx
+// log and never written.
+TEST_F(StationTest, SavesWaitingAtQuitAreDoneWithinTheBoundOrNamed) {
+  const struct {
+    const char* name;
+    bool gate_opens_during_quit;
+    bool written;
+  } cases[] = {
+      {"done within the bound", true, true},
+      {"not done by the bound", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeStation();
+    log_.Clear();
+    const std::string paths[] = {folder_ / (std::string(c.name) + " 1.csv"), folder_ / (std::string(c.name) + " 2.png")};
+    auto gate = std::make_shared<Gate>();
+    gate->Close();
+    station_->Save(wxString::FromUTF8(paths[0]), GatedBytes{gate, "one"});
+    ASSERT_TRUE(gate->WaitForWaiting(1));
+    station_->Save(wxString::FromUTF8(paths[1]), [] { return std::string("two"); });
+    std::thread opener([&] {
+      if (!c.gate_opens_during_quit) return;
+      std::this_thread::sleep_for(200ms);  // the quit has begun: the second save's place in line went
+      gate->Open();
+    });
+    const auto before = std::chrono::steady_clock::now();
+    station_->Shutdown();
+    EXPECT_LE(std::chrono::steady_clock::now() - before, Station::kShutdownBound + 200ms);
+    opener.join();
+    gate->Open();
+    std::vector<std::string> named;
+    for (const std::string& path : paths) {
+      EXPECT_EQ(TempFolder::Exists(path), c.written) << path;
+      if (!c.written) named.push_back("Could not save " + path);
+    }
+    EXPECT_EQ(log_.Errors(), named);
+  }
 }
 
 }  // namespace
