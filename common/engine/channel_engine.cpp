@@ -91,7 +91,6 @@ void ChannelEngine::UsbGo() {
 
 void ChannelEngine::UsbStop() {
   go_flag_ = false;
-  link_.StopBegins();
   // Every channel at once, a lost one too: one that does not answer holds
   // up no other. What each did is then told in channel order.
   bool answered[kChannelSlots] = {};

@@ -101,6 +101,16 @@ std::string PortOf(const std::string& node_path) {
   return device.substr(device.rfind('/') + 1);
 }
 
+// hidapi keeps one error string for calls that concern no open device, and
+// hid_init, hid_enumerate, hid_open_path and hid_exit each free and replace
+// it, unlocked: two of them at once (a Stop that opens two lost channels
+// again side by side, quitting's Stops beside a look) would free it twice.
+// They take this lock; a device's own calls do not need it.
+std::mutex& HidapiGlobalLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 // What a device's thread works on: the device and the bytes of the call in
@@ -111,11 +121,15 @@ struct LinuxHidBus::Io {
   int result = -1;
 };
 
-LinuxHidBus::LinuxHidBus() { hid_init(); }
+LinuxHidBus::LinuxHidBus() {
+  std::lock_guard<std::mutex> lock(HidapiGlobalLock());
+  hid_init();
+}
 
 LinuxHidBus::~LinuxHidBus() {
   // A device whose call has not ended is closed by its thread when it ends.
   devices_.clear();
+  std::lock_guard<std::mutex> lock(HidapiGlobalLock());
   hid_exit();
 }
 
@@ -125,6 +139,7 @@ bool LinuxHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
     // hidapi turns sysfs strings into wide strings with mbstowcs, which gives
     // up on non-ASCII bytes in the "C" locale.
     ScopedThreadLocale utf8(LC_CTYPE_MASK, "C.UTF-8");
+    std::lock_guard<std::mutex> global(HidapiGlobalLock());
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d; d = d->next) {
       if (!d->path) continue;
@@ -152,7 +167,11 @@ bool LinuxHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
 }
 
 HidDevice LinuxHidBus::Open(const std::string& path) {
-  hid_device* hid = hid_open_path(path.c_str());
+  hid_device* hid = nullptr;
+  {
+    std::lock_guard<std::mutex> global(HidapiGlobalLock());
+    hid = hid_open_path(path.c_str());
+  }
   if (!hid) return kNoHidDevice;
   auto io = std::make_shared<Io>();
   io->hid = hid;

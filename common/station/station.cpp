@@ -96,9 +96,16 @@ struct Station::Inside : EngineReports {
   // is handed over even while one waits, and goes ahead of every command
   // queued, whose Go and Set it drops. The reading it overtakes is taken as
   // acted on, and performs nothing.
+  //
+  // A reading read while a Stop was asked for is taken as acted on too: it
+  // was read before the Stop reached the supplies.
   void ReadSettings() {
+    DeviceLink& link = services.supplies->link;
+    if (link.SafeStateHeld()) return;  // quitting: nothing more to act on
+    const std::uint64_t stops_before = link.StopsAsked();
     SettingsReading reading = ReadSettingsFiles(*services.files, services.paths);
     bool stop = false;
+    bool raise_first = false;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
       // Only a file that has a channel acts.
@@ -117,10 +124,16 @@ struct Station::Inside : EngineReports {
       settings_handed_over = reading;
       OvertakeWaitingSettings();
       waiting_settings = std::move(reading);
-      settings_stop = stop;
+      if (link.StopsAsked() != stops_before) {
+        OvertakeWaitingSettings();
+      } else if (stop) {
+        // Asked for before the reading is there to be taken, so that the
+        // supplies' thread never serves it without its ticket.
+        settings_stop_ticket = link.StopComing();
+        raise_first = true;
+      }
     }
-    if (stop) {
-      services.supplies->link.StopComing();
+    if (raise_first) {
       supplies.RaiseFirst(settings_box);
     } else {
       supplies.Raise(settings_box);
@@ -141,18 +154,18 @@ struct Station::Inside : EngineReports {
   void ApplySettings() {
     std::optional<SettingsReading> overtaken;
     std::optional<SettingsReading> reading;
-    bool stop = false;
+    std::uint64_t stop_ticket = 0;
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
       overtaken.swap(overtaken_settings);
       reading.swap(waiting_settings);
-      stop = std::exchange(settings_stop, false);
+      stop_ticket = std::exchange(settings_stop_ticket, 0);
     }
     if (overtaken) engine.ApplySettings(*overtaken, false);
     if (reading) engine.ApplySettings(*reading);
-    // Its Stop has gone out (or its file has no channel now): what is sent
-    // next is up to what comes next.
-    if (stop) services.supplies->link.StopBegins();
+    // The file's Stop has gone out (or its file has no channel now); one
+    // asked for since still holds everything else back.
+    if (stop_ticket) services.supplies->link.StopServed(stop_ticket);
   }
   // Any thread: the next settings reading is handed over, whatever it holds.
   void ForgetSettings() {
@@ -166,12 +179,20 @@ struct Station::Inside : EngineReports {
   // nothing; the Stop goes ahead of every command queued and drops their
   // Go and Set.
   void StopFirst() {
-    services.supplies->link.StopComing();
     {
       std::lock_guard<std::mutex> lock(settings_mutex);
+      services.supplies->link.StopComing();
       OvertakeWaitingSettings();
     }
     supplies.RaiseFirst(stop_box);
+  }
+  // Supplies' thread: the Stop's mailbox. Serves every Stop asked for up to
+  // its start; one asked for while it runs raises it again.
+  void ServeStop() {
+    DeviceLink& link = services.supplies->link;
+    const std::uint64_t ticket = link.StopsAsked();
+    engine.UsbStop();
+    link.StopServed(ticket);
   }
 
   // The device watch's thread (or the bus's caller): news of an interface.
@@ -219,7 +240,7 @@ struct Station::Inside : EngineReports {
   std::mutex settings_mutex;
   std::optional<SettingsReading> waiting_settings;
   std::optional<SettingsReading> overtaken_settings;  // what a Stop overtook: letters only
-  bool settings_stop = false;                         // the waiting reading is a Stop
+  std::uint64_t settings_stop_ticket = 0;             // the waiting reading is a Stop: its ticket
   SettingsReading settings_handed_over;
   // Each file's letter as last handed over (a read with no bytes changes
   // none); 'C' after Find USB Devices, as the engine takes them.
@@ -269,7 +290,7 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.AfterSuppliesWork();
   }));
   in.stop_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
-    i.engine.UsbStop();
+    i.ServeStop();
     i.AfterSuppliesWork();
   }));
   in.settings_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
@@ -331,7 +352,9 @@ void Station::ReadTick() { inside_->supplies.Raise(inside_->read_box); }
 
 void Station::SettingsTick() {
   Inside& in = *inside_;
-  in.files.Raise(in.settings_read_box);
+  // Ahead of the saves and the logs' appends: a file's 'C' waits for none
+  // of them.
+  in.files.RaiseFirst(in.settings_read_box);
   if (!watch_ && in.supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
     in.DeviceChanged({DeviceChange::Kind::kArrived, std::string()});
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,7 @@ std::uint8_t DeviceLink::UsbFindDevices() {
     handles_[channel_count_++] = device;
     return true;
   });
+  KeepStopPaths();
   return channel_count_;
 }
 
@@ -84,6 +86,8 @@ void DeviceLink::DrainQueuedReports(HidDevice device) {
 
 bool DeviceLink::ExchangeOn(int channel, HidDevice device, bool own, const Report& report, Report& reply) {
   DrainQueuedReports(device);
+  // A Stop asked for while the queue was read away goes first.
+  if (report[1] != kCommandStop && StopIsComing()) return false;
   const int written = bus_.Write(device, report, kReplyTimeoutMs);
   if (own && written < 0) {
     lost_[channel] = true;
@@ -105,7 +109,7 @@ bool DeviceLink::UsbExchange(int channel, const Report& report, Report& reply) {
   const bool stop = report[1] == kCommandStop;
   if (!stop && StopIsComing()) return false;
   if (!lost_[channel]) return ExchangeOn(channel, handles_[channel], true, report, reply);
-  if (!stop) return false;
+  if (!stop || gone_[channel]) return false;
   // The channel's own handle may be held by a write that never ended: the
   // Stop goes through a handle of its own, on the same interface.
   std::string path;
@@ -125,12 +129,21 @@ void DeviceLink::UsbExchangeEach(const Report reports[kChannelSlots], Report rep
                                  bool answered[kChannelSlots]) {
   for (int i = 0; i < kChannelSlots; ++i) answered[i] = false;
   // Each channel's own slots only: the two exchanges share nothing else.
-  std::thread second;
+  struct JoinedAtEnd {
+    ~JoinedAtEnd() {
+      if (thread.joinable()) thread.join();
+    }
+    std::thread thread;
+  } second;
   if (channel_count_ > 1) {
-    second = std::thread([&] { answered[1] = UsbExchange(1, reports[1], replies[1]); });
+    try {
+      second.thread = std::thread([&] { answered[1] = UsbExchange(1, reports[1], replies[1]); });
+    } catch (const std::system_error&) {
+      // No thread to be had: one after the other, then.
+    }
   }
   if (channel_count_ > 0) answered[0] = UsbExchange(0, reports[0], replies[0]);
-  if (second.joinable()) second.join();
+  if (channel_count_ > 1 && !second.thread.joinable()) answered[1] = UsbExchange(1, reports[1], replies[1]);
 }
 
 void DeviceLink::SetPath(int channel, std::string path) {
@@ -138,13 +151,17 @@ void DeviceLink::SetPath(int channel, std::string path) {
   paths_[channel] = std::move(path);
 }
 
+void DeviceLink::KeepStopPaths() {
+  std::lock_guard<std::mutex> lock(paths_mutex_);
+  stop_paths_.clear();
+  for (int i = 0; i < channel_count_; ++i) {
+    if (!paths_[i].empty() && !gone_[i]) stop_paths_.push_back(paths_[i]);
+  }
+}
+
 std::vector<std::string> DeviceLink::ChannelPaths() const {
   std::lock_guard<std::mutex> lock(paths_mutex_);
-  std::vector<std::string> paths;
-  for (const std::string& path : paths_) {
-    if (!path.empty()) paths.push_back(path);
-  }
-  return paths;
+  return stop_paths_;
 }
 
 void DeviceLink::StopOnFreshHandles(std::shared_ptr<void> keep, HidBus& bus, const std::vector<std::string>& paths,
@@ -157,22 +174,28 @@ void DeviceLink::StopOnFreshHandles(std::shared_ptr<void> keep, HidBus& bus, con
   auto tally = std::make_shared<Tally>();
   Report stop{};
   BuildCommandReport(kCommandStop, stop);
+  std::size_t started = 0;
   for (const std::string& path : paths) {
     // Left to end by itself when it outlasts the bound: it holds what it uses.
-    std::thread([keep, &bus, path, stop, tally] {
-      const HidDevice device = bus.Open(path);
-      if (device != kNoHidDevice) {
-        bus.Write(device, stop, kReplyTimeoutMs);
-        bus.Close(device);
-      }
-      std::lock_guard<std::mutex> lock(tally->mutex);
-      ++tally->ended;
-      tally->changed.notify_all();
-    }).detach();
+    try {
+      std::thread([keep, &bus, path, stop, tally] {
+        const HidDevice device = bus.Open(path);
+        if (device != kNoHidDevice) {
+          bus.Write(device, stop, kReplyTimeoutMs);
+          bus.Close(device);
+        }
+        std::lock_guard<std::mutex> lock(tally->mutex);
+        ++tally->ended;
+        tally->changed.notify_all();
+      }).detach();
+      ++started;
+    } catch (const std::system_error&) {
+      // No thread to be had: the others still go.
+    }
   }
   std::unique_lock<std::mutex> lock(tally->mutex);
   tally->changed.wait_for(lock, std::chrono::milliseconds(bound_ms),
-                          [&] { return tally->ended == paths.size(); });
+                          [&] { return tally->ended == started; });
 }
 
 void DeviceLink::UsbCloseDevices() {
@@ -183,6 +206,7 @@ void DeviceLink::UsbCloseDevices() {
     SetPath(i, std::string());
     lost_[i] = false;
     in_doubt_[i] = false;
+    gone_[i] = false;
   }
   channel_count_ = 0;
 }
@@ -204,6 +228,8 @@ int DeviceLink::MarkGone(const std::string& path) {
   for (int i = 0; i < channel_count_; ++i) {
     if (!lost_[i] && same(paths_[i])) {
       lost_[i] = true;
+      gone_[i] = true;
+      KeepStopPaths();
       return i;
     }
   }
@@ -232,9 +258,11 @@ DeviceLink::FoundAgain DeviceLink::FindLostAgain() {
     SetPath(slot, path);
     lost_[slot] = false;
     in_doubt_[slot] = false;
+    gone_[slot] = false;
     found.channel[slot] = true;
     return true;
   });
+  KeepStopPaths();
   return found;
 }
 

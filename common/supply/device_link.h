@@ -80,14 +80,21 @@ class DeviceLink {
   // Closes the channels' devices; channel count 0.
   void UsbCloseDevices();
 
-  // Any thread: a Stop is on its way; until the next Stop's exchanges begin
-  // (StopBegins), every other report stays unsent, so nothing an operation
-  // already running would still send goes out ahead of the Stop.
-  void StopComing() { stop_coming_ = true; }
-  bool StopIsComing() const { return stop_coming_ || safe_state_only_; }
-  void StopBegins() { stop_coming_ = false; }
+  // Any thread: a Stop is asked for. Until the one who asked has served it
+  // (StopServed with the ticket given here, or a later one), every other
+  // report stays unsent, so nothing an operation already running would
+  // still send goes out after the Stop was asked for.
+  std::uint64_t StopComing() { return ++stops_asked_; }
+  // Any thread: the ticket of the last Stop asked for.
+  std::uint64_t StopsAsked() const { return stops_asked_; }
+  // The link's thread: every Stop asked for up to `ticket` has been served.
+  void StopServed(std::uint64_t ticket) {
+    if (ticket > stops_served_) stops_served_ = ticket;
+  }
+  bool StopIsComing() const { return stops_asked_ > stops_served_ || safe_state_only_; }
   // Any thread: from now on only Stops are sent (the program is quitting).
   void HoldSafeState() { safe_state_only_ = true; }
+  bool SafeStateHeld() const { return safe_state_only_; }
 
   // A channel is lost once a write or a read on it failed (the device went
   // away, or a call on it never ended): its slot keeps its index and its
@@ -99,7 +106,9 @@ class DeviceLink {
   bool InDoubt(int channel) const { return in_doubt_[channel]; }
   bool AnyLost() const;
 
-  // Any thread: the paths of the channels' interfaces now.
+  // Any thread: the paths of the channels' interfaces as the last discovery
+  // or look left them; kept while a discovery runs, so that quitting during
+  // one still reaches them.
   std::vector<std::string> ChannelPaths() const;
   // Any thread: opens each of `paths` afresh and sends it a Stop, all side
   // by side, without waiting for replies; waits at most `bound_ms` in all.
@@ -142,18 +151,26 @@ class DeviceLink {
   // when `own`.
   bool ExchangeOn(int channel, HidDevice device, bool own, const Report& report, Report& reply);
   void SetPath(int channel, std::string path);
+  // The paths of the channels now become the ones quitting reaches.
+  void KeepStopPaths();
 
   HidBus& bus_;
   HidDevice handles_[kChannelSlots] = {kNoHidDevice, kNoHidDevice};
   DeviceIdentity identities_[kChannelSlots];
   // To know a channel's own device when its identity is unknown, and to
-  // reach it again; read on any thread under paths_mutex_.
+  // reach it again.
   std::string paths_[kChannelSlots];
-  mutable std::mutex paths_mutex_;
+  // The channels' paths for quitting; only a finished scan changes them.
+  std::vector<std::string> stop_paths_;
+  mutable std::mutex paths_mutex_;  // paths_ and stop_paths_, read on any thread
   bool lost_[kChannelSlots] = {};
   bool in_doubt_[kChannelSlots] = {};
+  // The system said the interface went: its path may be another device's
+  // by now, and is not opened again for a Stop.
+  bool gone_[kChannelSlots] = {};
   std::uint8_t channel_count_ = 0;
-  std::atomic<bool> stop_coming_{false};
+  std::atomic<std::uint64_t> stops_asked_{0};
+  std::atomic<std::uint64_t> stops_served_{0};  // written on the link's thread only
   std::atomic<bool> safe_state_only_{false};
 };
 

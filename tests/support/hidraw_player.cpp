@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <vector>
 
 #include "emulated_hidraw.h"
 
@@ -56,6 +58,30 @@ void HidrawPlayer::Play() {
     std::vector<unsigned char> bytes;
   };
   std::vector<Late> late;
+  // A report that came in parts: the node's buffer had room for only part
+  // of a write that waited for room. It is whole at 65 bytes, or taken as
+  // it is once nothing more came for kPartWaitMs.
+  struct Part {
+    std::vector<unsigned char> bytes;
+    Clock::time_point since;
+  };
+  constexpr std::size_t kReportBytes = 65;  // report ID and payload
+  constexpr int kPartWaitMs = 20;
+  std::map<int, Part> parts;  // by node
+  const auto answer = [&](int node, int fd, const std::vector<unsigned char>& got) {
+    const Response response = respond_(node, got.data(), got.size());
+    switch (response.kind) {
+      case Response::Kind::kNothing: break;
+      case Response::Kind::kNow:
+        (void)!write(fd, response.bytes.data(), response.bytes.size());
+        break;
+      case Response::Kind::kLate:
+        late.push_back({Clock::now() + std::chrono::milliseconds(response.delay_ms), fd, response.bytes});
+        break;
+      case Response::Kind::kUnplug: Unplug(node); break;
+      case Response::Kind::kHang: Hang(node); break;
+    }
+  };
   while (running_) {
     std::vector<pollfd> fds;
     std::vector<int> nodes;
@@ -71,23 +97,27 @@ void HidrawPlayer::Play() {
       if (!(fds[i].revents & POLLIN)) continue;
       // One report at a time: the node's buffer keeps no bounds between
       // writes, and a supply that read nothing for a while finds many
-      // 65-byte reports (report ID and payload) waiting there.
-      unsigned char got[65];
-      const ssize_t length = read(fds[i].fd, got, sizeof got);
+      // reports waiting there.
+      Part& part = parts[nodes[i]];
+      unsigned char got[kReportBytes];
+      const ssize_t length = read(fds[i].fd, got, kReportBytes - part.bytes.size());
       if (length <= 0) continue;
-      const Response response = respond_(nodes[i], got, static_cast<std::size_t>(length));
-      switch (response.kind) {
-        case Response::Kind::kNothing: break;
-        case Response::Kind::kNow:
-          (void)!write(fds[i].fd, response.bytes.data(), response.bytes.size());
-          break;
-        case Response::Kind::kLate:
-          late.push_back({Clock::now() + std::chrono::milliseconds(response.delay_ms), fds[i].fd,
-                          response.bytes});
-          break;
-        case Response::Kind::kUnplug: Unplug(nodes[i]); break;
-        case Response::Kind::kHang: Hang(nodes[i]); break;
+      if (part.bytes.empty()) part.since = Clock::now();
+      part.bytes.insert(part.bytes.end(), got, got + length);
+      if (part.bytes.size() < kReportBytes) continue;
+      const std::vector<unsigned char> report = std::move(part.bytes);
+      parts.erase(nodes[i]);
+      answer(nodes[i], fds[i].fd, report);
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      auto it = parts.find(nodes[i]);
+      if (it == parts.end() || it->second.bytes.empty() ||
+          Clock::now() - it->second.since < std::chrono::milliseconds(kPartWaitMs)) {
+        continue;
       }
+      const std::vector<unsigned char> report = std::move(it->second.bytes);
+      parts.erase(it);
+      answer(nodes[i], fds[i].fd, report);
     }
     for (auto it = late.begin(); it != late.end();) {
       if (Clock::now() < it->due) {
