@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "data_paths.h"
 #include "settings_record.h"
@@ -39,6 +40,15 @@ class IOFile {
   // text and tries again. Nothing of the text is left in the file then.
   // Virtual: tests put a log that they hold and release in its place.
   virtual AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length);
+
+  // Takes the file at `path` for this process alone: renames it to a name
+  // of this process's own beside it (`path` and "." and the process id),
+  // reads it whole, and removes it. Of two programs taking the same file at
+  // once, one gets all of it and the other nothing. Gives its bytes; nothing
+  // when there is no file at `path`, or when it could not be taken or read
+  // (reported through wx's log; a file renamed but not read is left under
+  // its new name).
+  std::string TakeFile(const FixedPath& path);
 
   // Reads the first 619 bytes of the settings file at `path` into a record.
   // Empty when the read gave no bytes: the file is missing, unreadable, not a

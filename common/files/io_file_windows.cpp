@@ -1,10 +1,13 @@
 // IOFile on Windows: the kernel32 file calls, so that a log is created and
 // appended to in one open, a line lands whole or not at all, and a settings
 // path that is not a disk file is never read. The messages are wxFile's, with
-// the system error appended by the log.
+// the system error appended by the log (a rename's and a removal's: wx's
+// file functions').
 #include <windows.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+
+#include <string>
 
 #include "io_file.h"
 #include "settings_scanner.h"
@@ -91,6 +94,48 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   }
   CloseReported(file);
   return AppendResult::kWritten;
+}
+
+std::string IOFile::TakeFile(const FixedPath& fixed) {
+  // MoveFileEx is atomic on one volume: of two processes moving the same
+  // file, one finds it gone, as when there is none.
+  const std::wstring own = fixed.native + L"." + std::to_wstring(GetCurrentProcessId());
+  const wxString own_text = fixed.text + "." + std::to_string(GetCurrentProcessId());
+  if (!MoveFileExW(fixed.native.c_str(), own.c_str(), 0)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      SetLastError(error);
+      wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own_text);
+    }
+    return std::string();
+  }
+  const HANDLE file = CreateFileW(own.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    wxLogSysError(_("can't open file '%s'"), own_text);
+    return std::string();
+  }
+  // A pipe or a device there could hold the files' thread in ReadFile.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), own_text);
+    CloseReported(file);
+    return std::string();
+  }
+  std::string bytes;
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+      wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+      CloseReported(file);
+      return std::string();
+    }
+    if (n == 0) break;  // end of file
+    bytes.append(chunk, n);
+  }
+  CloseReported(file);
+  if (!DeleteFileW(own.c_str())) wxLogSysError(_("File '%s' couldn't be removed"), own_text);
+  return bytes;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {

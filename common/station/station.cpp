@@ -149,6 +149,11 @@ struct Station::Inside : EngineReports {
   void FlushLogs() {
     for (wxString& news : logs.Flush()) ShowStatus(news);
   }
+  // Files' thread, at quit: the same; then what the logs still cannot take
+  // is kept for the next start.
+  void FlushAndKeepLogs() {
+    for (wxString& news : logs.FlushAndKeep()) ShowStatus(news);
+  }
 
   ProgramServices services;
   WindowMail mail;
@@ -215,6 +220,9 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
   in.settings_read_box =
       in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.ReadSettings(); }));
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
+  // The files' first work: the lines kept at the last quit go into the logs
+  // (the first flush takes them), and the status bar says so.
+  in.files.Raise(in.logs_box);
   watch_ = in.services.supplies->bus->Watch(
       [weak = std::weak_ptr<Inside>(inside_)](const DeviceChange& change) {
         if (std::shared_ptr<Inside> held = weak.lock()) held->DeviceChanged(change);
@@ -291,7 +299,7 @@ void Station::Shutdown() {
   });
   const bool stopped = supplies.WaitIdle(TimeLeft(until));
   supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
-  files.PostAlone([inside = inside_] { inside->FlushLogs(); });
+  files.PostAlone([inside = inside_] { inside->FlushAndKeepLogs(); });
   const bool flushed = files.WaitIdle(TimeLeft(until));
   files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   inside_->mail.Detach();

@@ -86,7 +86,9 @@ class Station {
   // Window's thread: the one way every kind of quitting goes. The device
   // watch ends; ahead of everything still queued, every channel is sent 'C'
   // while its handle is open and the devices are closed; then what waits
-  // goes into the logs. Waits for both at most kShutdownBound in all; a job
+  // goes into the logs, and what a log cannot take is kept beside it for the
+  // next start (MeasurementLogs::FlushAndKeep). Waits for both at most
+  // kShutdownBound in all; a job
   // still running then is left behind with what it holds. Nothing reaches
   // the window afterwards.
   void Shutdown();
