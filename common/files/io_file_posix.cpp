@@ -86,9 +86,15 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
 
 std::string IOFile::TakeFile(const FixedPath& fixed) {
   // rename() is atomic: of two processes renaming the same file, one finds
-  // it gone (ENOENT), as when there is none.
+  // it gone (ENOENT), as when there is none. Anything but a file there (a
+  // folder) is left where it is.
   const std::string own = fixed.native + "." + std::to_string(getpid());
   const wxString own_text = fixed.text + "." + std::to_string(getpid());
+  struct stat info;
+  if (stat(fixed.native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    return std::string();
+  }
   if (rename(fixed.native.c_str(), own.c_str()) != 0) {
     if (errno != ENOENT) wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own_text);
     return std::string();
@@ -99,7 +105,6 @@ std::string IOFile::TakeFile(const FixedPath& fixed) {
     wxLogSysError(_("can't open file '%s'"), own_text);
     return std::string();
   }
-  struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     wxLogError(_("can't open file '%s' (not a regular file)"), own_text);
     CloseReported(fd);

@@ -98,9 +98,15 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
 
 std::string IOFile::TakeFile(const FixedPath& fixed) {
   // MoveFileEx is atomic on one volume: of two processes moving the same
-  // file, one finds it gone, as when there is none.
+  // file, one finds it gone, as when there is none. A folder there is left
+  // where it is.
   const std::wstring own = fixed.native + L"." + std::to_wstring(GetCurrentProcessId());
   const wxString own_text = fixed.text + "." + std::to_string(GetCurrentProcessId());
+  const DWORD attributes = GetFileAttributesW(fixed.native.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    return std::string();
+  }
   if (!MoveFileExW(fixed.native.c_str(), own.c_str(), 0)) {
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
