@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +22,7 @@
 #include "simulated_supply.h"
 #include "temp_folder.h"
 #include "gate.h"
+#include "gated_files.h"
 
 namespace kolvane {
 namespace {
@@ -70,8 +72,8 @@ class RecordingListener : public ReadingListener {
   const std::thread::id window_thread = std::this_thread::get_id();
 };
 
-// The system's files, counting the settings reads.
-class CountingFiles : public IOFile {
+// The system's files, counting the settings reads; the logs held at will.
+class CountingFiles : public testing::GatedFiles {
  public:
   using IOFile::ReadSettings;
   std::optional<SettingsRecord> ReadSettings(const FixedPath& path) override {
@@ -103,6 +105,12 @@ class StationTest : public ::testing::Test {
   StationTest() {
     EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
     WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
+    Start();
+  }
+  ~StationTest() override { station_->Shutdown(); }
+
+  // A station on two simulated supplies, as a program starts one.
+  void Start() {
     auto bus = std::make_unique<SimulatedHidBus>();
     bus_ = bus.get();
     AddSupply(*bus_, 0, 1000);
@@ -117,7 +125,6 @@ class StationTest : public ::testing::Test {
         });
     station_->AddReadingListener(listener_);
   }
-  ~StationTest() override { station_->Shutdown(); }
 
   // Both threads idle, then what they posted made on this thread, the
   // window's.
@@ -259,6 +266,42 @@ TEST_F(StationTest, ShutdownStopsEveryChannelAndThenTakesNoMoreRequests) {
   station_->SettingsTick();
   EXPECT_TRUE(station_->WaitIdle(std::chrono::steady_clock::now() + 1s));
   EXPECT_EQ(SentSinceLast(), "");
+}
+
+// Quitting while the logs are held keeps their waiting lines beside them;
+// the next start puts them in and says so.
+TEST_F(StationTest, LinesAHeldLogHasNotTakenAtQuitGoInAtTheNextStart) {
+  station_->FindDevices();
+  station_->Go();
+  Settle();
+  files_->logs_held = true;
+  for (int tick = 0; tick < 2; ++tick) {
+    station_->ReadTick();
+    Settle();
+  }
+  station_->Shutdown();
+  std::string kept[2];
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = "Output/Output_" + std::to_string(channel + 1) + ".txt";
+    kept[channel] = TempFolder::Read(folder_ / (name + ".waiting"));
+    EXPECT_EQ(std::count(kept[channel].begin(), kept[channel].end(), '\n'), 2) << kept[channel];
+    EXPECT_EQ(TempFolder::Read(folder_ / name), "");
+  }
+  files_->logs_held = false;
+  {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    posted_.clear();  // for the window that has gone
+  }
+  window_.calls.clear();
+  Start();
+  Settle();
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"status Output_1.txt: 2 readings kept at the last quit appended",
+                                                     "status Output_2.txt: 2 readings kept at the last quit appended"}));
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = "Output/Output_" + std::to_string(channel + 1) + ".txt";
+    EXPECT_EQ(TempFolder::Read(folder_ / name), kept[channel]);
+    EXPECT_FALSE(TempFolder::Exists(folder_ / (name + ".waiting")));
+  }
 }
 
 }  // namespace
