@@ -25,7 +25,9 @@ wxString WaitingLog::NewsText(const wxString& file, State state, std::size_t cou
       if (still_waiting > 0) text += wxString::Format(_(", %lu waiting"), Count(still_waiting));
       break;
     case State::kKeptTaken:
-      text = wxString::Format(_("%s: %lu readings kept at the last quit appended"), file, Count(count));
+      text = given_up > 0
+                 ? wxString::Format(_("%s: %lu kept at the last quit appended"), file, Count(count))
+                 : wxString::Format(_("%s: %lu readings kept at the last quit appended"), file, Count(count));
       break;
     case State::kDiskFull:
       text = wxString::Format(_("%s: the disk is full; %lu readings waiting"), file, Count(count));

@@ -168,6 +168,22 @@ TEST_F(WaitingLogTest, ALineThatMeetsAFailureThatDoesNotPassWaitsAndGoesInOnceTh
   EXPECT_EQ(file_.bytes, Lines(1, 2));
 }
 
+// Kept lines past the bound: the oldest are given up, counted like any
+// others; a last line cut short is ended as every line is.
+TEST_F(WaitingLogTest, KeptLinesPastTheBoundAreGivenUpAndCounted) {
+  TempFolder folder;
+  const std::string kept = folder / "Output_1.txt.waiting";
+  std::string cut_short = Lines(1, 5);
+  cut_short.resize(cut_short.size() - 2);
+  TempFolder::Write(kept, cut_short);
+  WaitingLog log(file_, 3);
+  EXPECT_EQ(log.TakeKept(path_, MakeFixedPath(wxString::FromUTF8(kept))),
+            "Output_1.txt: 3 kept at the last quit appended, 2 given up");
+  EXPECT_EQ(file_.bytes, Lines(3, 5));
+  EXPECT_FALSE(TempFolder::Exists(kept));
+  EXPECT_EQ(Append(log, 6), "") << "nothing more to say";
+}
+
 // The system's own log, made to refuse lines for a reason that passes and
 // then to take them again.
 #ifdef _WIN32
