@@ -84,12 +84,12 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   return whole ? AppendResult::kWritten : AppendResult::kFailed;
 }
 
-std::string IOFile::TakeFile(const FixedPath& fixed) {
+std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own_path) {
   // rename() is atomic: of two processes renaming the same file, one finds
   // it gone (ENOENT), as when there is none. Anything but a file there (a
   // folder) is left where it is.
-  const std::string own = fixed.native + "." + std::to_string(getpid());
-  const wxString own_text = fixed.text + "." + std::to_string(getpid());
+  const std::string& own = own_path.native;
+  const wxString& own_text = own_path.text;
   struct stat info;
   if (stat(fixed.native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);

@@ -96,34 +96,31 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   return AppendResult::kWritten;
 }
 
-std::string IOFile::TakeFile(const FixedPath& fixed) {
-  // MoveFileEx is atomic on one volume: of two processes moving the same
-  // file, one finds it gone, as when there is none. A folder there is left
-  // where it is.
-  const std::wstring own = fixed.native + L"." + std::to_wstring(GetCurrentProcessId());
-  const wxString own_text = fixed.text + "." + std::to_string(GetCurrentProcessId());
+std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath&) {
+  // Not renamed here: MoveFileEx opens the file and then renames what it
+  // opened, so two programs moving it at once may both succeed. Instead the
+  // file is opened for this call alone (no sharing), read, and marked to go
+  // as it is closed: of two programs taking it at once, the other finds it
+  // held or gone, and leaves it. A folder there is left where it is.
   const DWORD attributes = GetFileAttributesW(fixed.native.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
     return std::string();
   }
-  if (!MoveFileExW(fixed.native.c_str(), own.c_str(), 0)) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      SetLastError(error);
-      wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own_text);
-    }
-    return std::string();
-  }
-  const HANDLE file = CreateFileW(own.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    wxLogSysError(_("can't open file '%s'"), own_text);
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_SHARING_VIOLATION) {
+      return std::string();  // none, or another program takes it
+    }
+    SetLastError(error);
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
     return std::string();
   }
   // A pipe or a device there could hold the files' thread in ReadFile.
   if (GetFileType(file) != FILE_TYPE_DISK) {
-    wxLogError(_("can't open file '%s' (not a regular file)"), own_text);
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
     CloseReported(file);
     return std::string();
   }
@@ -139,8 +136,12 @@ std::string IOFile::TakeFile(const FixedPath& fixed) {
     if (n == 0) break;  // end of file
     bytes.append(chunk, n);
   }
+  FILE_DISPOSITION_INFO gone{};
+  gone.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone)) {
+    wxLogSysError(_("File '%s' couldn't be removed"), fixed.text);
+  }
   CloseReported(file);
-  if (!DeleteFileW(own.c_str())) wxLogSysError(_("File '%s' couldn't be removed"), own_text);
   return bytes;
 }
 

@@ -135,9 +135,10 @@ TEST_F(KeptLinesTest, TwoProgramsStartingAtOnceAppendTheKeptLinesOnce) {
     std::thread other([&] { two.logs.Flush(); });
     one.logs.Flush();
     other.join();
+    wxLog::FlushActive();  // what the other thread logged, into errors_
     ASSERT_EQ(Log(), Lines(1, 50)) << "round " << round;
+    ASSERT_TRUE(errors_.Errors().empty()) << "round " << round << ": " << errors_.Errors()[0];
   }
-  EXPECT_TRUE(errors_.Errors().empty()) << errors_.Errors()[0];
 }
 
 }  // namespace
