@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "data_paths.h"
 #include "settings_record.h"
@@ -40,6 +41,16 @@ class IOFile {
   // Virtual: tests put a log that they hold and release in its place.
   virtual AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length);
 
+  // Takes the file at `path` for this call alone, reads it whole, and
+  // removes it. Of two programs taking the same file at once, one gets all
+  // of it and the other nothing. POSIX: it is renamed first to a name of
+  // its own beside it (`path`, ".", the process id, "-", a count); Windows:
+  // it is opened without sharing and removed as it is closed. Gives its
+  // bytes; nothing when there is no file at `path` (or another program
+  // takes it), or when it could not be taken or read (reported through wx's
+  // log; a file renamed but not read is left under its new name).
+  std::string TakeFile(const FixedPath& path);
+
   // Reads the first 619 bytes of the settings file at `path` into a record.
   // Empty when the read gave no bytes: the file is missing, unreadable, not a
   // regular file (a FIFO, a folder, a device: never waited on) or empty.
@@ -52,6 +63,9 @@ class IOFile {
   // The system's append. Failures are reported through wx's log, those that
   // pass only when `report_passing`.
   AppendResult AppendLogged(const char* text, const FixedPath& path, std::size_t length, bool report_passing);
+  // The system's part of TakeFile; `own` is the name the file may be
+  // renamed to.
+  std::string TakeFileAs(const FixedPath& path, const FixedPath& own);
 };
 
 }  // namespace kolvane

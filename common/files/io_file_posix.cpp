@@ -7,6 +7,8 @@
 #include <wx/log.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "settings_scanner.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 // The system's own calls, so that a log is created and appended to in one
 // open and a settings path that is not a regular file is never waited on.
-// The messages are wxFile's, with the system error appended by the log.
+// The messages are wxFile's (a rename's and a removal's: wx's file functions'),
+// with the system error appended by the log.
 
 void CloseReported(int fd) {
   if (close(fd) != 0 && errno != EINTR) wxLogSysError(_("can't close file descriptor %d"), fd);
@@ -79,6 +82,50 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   }
   CloseReported(fd);
   return whole ? AppendResult::kWritten : AppendResult::kFailed;
+}
+
+std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own_path) {
+  // rename() is atomic: of two processes renaming the same file, one finds
+  // it gone (ENOENT), as when there is none. Anything but a file there (a
+  // folder) is left where it is.
+  const std::string& own = own_path.native;
+  const wxString& own_text = own_path.text;
+  struct stat info;
+  if (stat(fixed.native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    return std::string();
+  }
+  if (rename(fixed.native.c_str(), own.c_str()) != 0) {
+    if (errno != ENOENT) wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own_text);
+    return std::string();
+  }
+  // O_NONBLOCK and a look at it: a special file is never waited on.
+  const int fd = open(own.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    wxLogSysError(_("can't open file '%s'"), own_text);
+    return std::string();
+  }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), own_text);
+    CloseReported(fd);
+    return std::string();
+  }
+  std::string bytes;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      wxLogSysError(_("can't read from file descriptor %d"), fd);
+      CloseReported(fd);
+      return std::string();
+    }
+    if (n == 0) break;  // end of file
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  CloseReported(fd);
+  if (unlink(own.c_str()) != 0) wxLogSysError(_("File '%s' couldn't be removed"), own_text);
+  return bytes;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {

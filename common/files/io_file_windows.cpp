@@ -1,10 +1,13 @@
 // IOFile on Windows: the kernel32 file calls, so that a log is created and
 // appended to in one open, a line lands whole or not at all, and a settings
 // path that is not a disk file is never read. The messages are wxFile's, with
-// the system error appended by the log.
+// the system error appended by the log (a rename's and a removal's: wx's
+// file functions').
 #include <windows.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+
+#include <string>
 
 #include "io_file.h"
 #include "settings_scanner.h"
@@ -91,6 +94,55 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   }
   CloseReported(file);
   return AppendResult::kWritten;
+}
+
+std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath&) {
+  // Not renamed here: MoveFileEx opens the file and then renames what it
+  // opened, so two programs moving it at once may both succeed. Instead the
+  // file is opened for this call alone (no sharing), read, and marked to go
+  // as it is closed: of two programs taking it at once, the other finds it
+  // held or gone, and leaves it. A folder there is left where it is.
+  const DWORD attributes = GetFileAttributesW(fixed.native.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    return std::string();
+  }
+  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_SHARING_VIOLATION) {
+      return std::string();  // none, or another program takes it
+    }
+    SetLastError(error);
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
+    return std::string();
+  }
+  // A pipe or a device there could hold the files' thread in ReadFile.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    CloseReported(file);
+    return std::string();
+  }
+  std::string bytes;
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+      wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+      CloseReported(file);
+      return std::string();
+    }
+    if (n == 0) break;  // end of file
+    bytes.append(chunk, n);
+  }
+  FILE_DISPOSITION_INFO gone{};
+  gone.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone)) {
+    wxLogSysError(_("File '%s' couldn't be removed"), fixed.text);
+  }
+  CloseReported(file);
+  return bytes;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {

@@ -19,7 +19,12 @@ void MeasurementLogs::Queue(int channel, const Reading& reading) {
 std::vector<wxString> MeasurementLogs::Flush() {
   std::lock_guard<std::mutex> flushing(flush_mutex_);
   std::vector<wxString> news;
+  const bool take_kept = !std::exchange(kept_taken_, true);
   for (int channel = 0; channel < kLogs; ++channel) {
+    if (take_kept) {
+      wxString text = logs_[channel].TakeKept(paths_[channel], kept_[channel]);
+      if (!text.empty()) news.push_back(std::move(text));
+    }
     std::deque<Reading> readings;
     std::size_t given_up = 0;
     {
@@ -37,6 +42,13 @@ std::vector<wxString> MeasurementLogs::Flush() {
     }
     if (!last.empty()) news.push_back(std::move(last));
   }
+  return news;
+}
+
+std::vector<wxString> MeasurementLogs::FlushAndKeep() {
+  std::vector<wxString> news = Flush();
+  std::lock_guard<std::mutex> flushing(flush_mutex_);
+  for (int channel = 0; channel < kLogs; ++channel) logs_[channel].Keep(paths_[channel], kept_[channel]);
   return news;
 }
 

@@ -7,6 +7,11 @@
 // Nothing is lost while the files' thread is held (a share that stalls): the
 // readings wait here, up to a day of them per channel, and only past that
 // are the oldest given up, and counted with what the log reports next.
+//
+// Nor is anything lost at quit while a log is held: FlushAndKeep keeps what
+// the log cannot take in a file beside it (DataPaths::KeptLinesFile), and
+// the first Flush of the next start of either program puts it into the log
+// ahead of that run's own lines.
 #include <wx/string.h>
 
 #include <cstddef>
@@ -27,14 +32,20 @@ class MeasurementLogs {
 
   // The logs under `paths`, appended through `file`.
   MeasurementLogs(IOFile& file, const DataPaths& paths)
-      : paths_{paths.LogFile(0), paths.LogFile(1)}, logs_{WaitingLog(file), WaitingLog(file)} {}
+      : paths_{paths.LogFile(0), paths.LogFile(1)},
+        kept_{paths.KeptLinesFile(0), paths.KeptLinesFile(1)},
+        logs_{WaitingLog(file), WaitingLog(file)} {}
 
   // Any thread: queues `reading` for channel `channel`'s log.
   void Queue(int channel, const Reading& reading);
-  // Files' thread: appends what is queued, oldest first. Gives what the
-  // status bar is to say, in order (channel 1's news before channel 2's);
-  // empty when there is no news.
+  // Files' thread: appends what is queued, oldest first; the first call
+  // first takes the lines kept at the last quit (WaitingLog::TakeKept), ahead
+  // of them. Gives what the status bar is to say, in order (channel 1's news
+  // before channel 2's); empty when there is no news.
   std::vector<wxString> Flush();
+  // Files' thread, at quit: Flush, then what still waits is kept for the
+  // next start (WaitingLog::Keep). Gives Flush's news.
+  std::vector<wxString> FlushAndKeep();
 
  private:
   std::mutex inbox_mutex_;
@@ -42,6 +53,8 @@ class MeasurementLogs {
   std::size_t given_up_in_inbox_[kLogs] = {};
   std::mutex flush_mutex_;
   const FixedPath paths_[kLogs];
+  const FixedPath kept_[kLogs];
+  bool kept_taken_ = false;  // under flush_mutex_
   WaitingLog logs_[kLogs];
 };
 

@@ -2,6 +2,9 @@
 
 #include <wx/filename.h>
 #include <wx/intl.h>
+#include <wx/log.h>
+
+#include <iterator>
 
 namespace kolvane {
 namespace {
@@ -21,6 +24,11 @@ wxString WaitingLog::NewsText(const wxString& file, State state, std::size_t cou
       text = wxString::Format(_("%s takes readings again; %lu appended"), file, Count(count));
       if (still_waiting > 0) text += wxString::Format(_(", %lu waiting"), Count(still_waiting));
       break;
+    case State::kKeptTaken:
+      text = given_up > 0
+                 ? wxString::Format(_("%s: %lu kept at the last quit appended"), file, Count(count))
+                 : wxString::Format(_("%s: %lu readings kept at the last quit appended"), file, Count(count));
+      break;
     case State::kDiskFull:
       text = wxString::Format(_("%s: the disk is full; %lu readings waiting"), file, Count(count));
       break;
@@ -28,6 +36,10 @@ wxString WaitingLog::NewsText(const wxString& file, State state, std::size_t cou
       text = given_up > 0 ? wxString::Format(_("%s is held by another program; %lu waiting"), file, Count(count))
                           : wxString::Format(_("%s is held by another program; %lu readings waiting"), file,
                                              Count(count));
+      break;
+    case State::kFailing:
+      text = given_up > 0 ? wxString::Format(_("%s cannot be written; %lu waiting"), file, Count(count))
+                          : wxString::Format(_("%s cannot be written; %lu readings waiting"), file, Count(count));
       break;
   }
   if (given_up > 0) text += wxString::Format(_(", %lu given up"), Count(given_up));
@@ -50,39 +62,35 @@ bool WaitingLog::AppendWaiting(const FixedPath& path) {
     }
     if (lines == 0) break;
     result_ = file_.TryAppendText(batch.data(), path, batch.size());
-    if (result_ == AppendResult::kHeld || result_ == AppendResult::kDiskFull) return false;
-    // Written; or a failure that does not pass, reported, whose lines are
-    // not kept, as a line that cannot be written never is.
-    if (result_ == AppendResult::kWritten) appended_waiting_ += lines;
-    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(lines));
+    // Whatever the failure, the lines wait: a failure that does not pass
+    // (reported by IOFile) may pass all the same (a spreadsheet saving over
+    // the log), and a line is given up only past the bound.
     if (result_ != AppendResult::kWritten) return false;
+    appended_waiting_ += lines;
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(lines));
   }
   return waiting_.empty();
 }
 
-wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t length) {
-  const bool was_waiting = !waiting_.empty();
-  if (!was_waiting) {
-    result_ = file_.TryAppendText(line, path, length);
-    if (result_ == AppendResult::kWritten && given_up_ > 0) {
-      // Lines were given up before they reached the log (CountGivenUp).
-      const wxString text = NewsText(FileName(path), State::kTaking, 1, 0, given_up_);
-      given_up_ = 0;
-      return text;
-    }
-    if (result_ != AppendResult::kHeld && result_ != AppendResult::kDiskFull) return wxString();
+bool WaitingLog::AppendAllWaiting(const FixedPath& path) {
+  while (!AppendWaiting(path)) {
+    if (result_ != AppendResult::kWritten) return false;
   }
-  waiting_.emplace_back(line, length);
-  const bool all_in = was_waiting && AppendWaiting(path);
-  if (waiting_.size() > limit_) {
+  return true;
+}
+
+void WaitingLog::GiveUpPastTheBound() {
+  while (waiting_.size() > limit_) {
     waiting_.pop_front();
     ++given_up_;
   }
-  // A failure that does not pass was reported as such.
-  if (!all_in && (waiting_.empty() || result_ == AppendResult::kFailed)) return wxString();
+}
+
+wxString WaitingLog::WaitingNews(const FixedPath& path, bool all_in) {
   const State state = all_in || result_ == AppendResult::kWritten ? State::kTaking
                       : result_ == AppendResult::kDiskFull            ? State::kDiskFull
-                                                                      : State::kHeld;
+                      : result_ == AppendResult::kHeld                ? State::kHeld
+                                                                      : State::kFailing;
   const bool taking = state == State::kTaking;
   const wxString text = NewsText(FileName(path), state, taking ? appended_waiting_ : waiting_.size(),
                                  taking ? waiting_.size() : 0, given_up_);
@@ -91,6 +99,62 @@ wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t
     appended_waiting_ = 0;
   }
   return text;
+}
+
+wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t length) {
+  const bool was_waiting = !waiting_.empty();
+  if (!was_waiting) {
+    result_ = file_.TryAppendText(line, path, length);
+    if (result_ == AppendResult::kWritten) {
+      if (given_up_ == 0) return wxString();
+      // Lines were given up before they reached the log (CountGivenUp).
+      const wxString text = NewsText(FileName(path), State::kTaking, 1, 0, given_up_);
+      given_up_ = 0;
+      return text;
+    }
+  }
+  waiting_.emplace_back(line, length);
+  const bool all_in = was_waiting && AppendWaiting(path);
+  GiveUpPastTheBound();
+  return WaitingNews(path, all_in);
+}
+
+wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
+  const std::string bytes = file_.TakeFile(kept);
+  if (bytes.empty()) return wxString();
+  // The kept lines as they were appended, each with its line end; a last
+  // one cut short (the file edited by hand) is ended as every line is, so
+  // that the log keeps whole lines only.
+  std::deque<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start) + "\r\n");
+      break;
+    }
+    lines.push_back(bytes.substr(start, end + 1 - start));
+    start = end + 1;
+  }
+  // Older than any line waiting here: ahead of them.
+  waiting_.insert(waiting_.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
+  GiveUpPastTheBound();
+  if (!AppendAllWaiting(path)) return WaitingNews(path, false);
+  const wxString text = NewsText(FileName(path), State::kKeptTaken, appended_waiting_, 0, given_up_);
+  given_up_ = 0;
+  appended_waiting_ = 0;
+  return text;
+}
+
+std::size_t WaitingLog::Keep(const FixedPath& path, const FixedPath& kept) {
+  if (AppendAllWaiting(path)) return 0;
+  std::string bytes;
+  for (const std::string& line : waiting_) bytes += line;
+  const std::size_t count = waiting_.size();
+  waiting_.clear();
+  if (file_.TryAppendText(bytes.data(), kept, bytes.size()) == AppendResult::kWritten) return 0;
+  wxLogError(_("%s: %lu readings given up at quit; %s could not be written"), FileName(path), Count(count),
+             kept.text);
+  return count;
 }
 
 }  // namespace kolvane

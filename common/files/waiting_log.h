@@ -1,12 +1,15 @@
 #pragma once
 // A channel's measurement log that loses no reading while it cannot be
-// written for a reason that passes: another program holds it (a spreadsheet
-// that has it open, on Windows) or the disk is full. The lines wait in
-// memory, in order, up to a bound (a day of readings), and go into the log,
-// still in order and ahead of any new line, as soon as it takes them again.
-// Only when the bound is reached are the oldest waiting lines given up.
-// Other failures are reported as IOFile reports them, and the line is not
-// kept.
+// written: another program holds it (a spreadsheet that has it open, on
+// Windows), the disk is full, or any other failure (reported as IOFile
+// reports it). The lines wait in memory, in order, up to a bound (a day of
+// readings), and go into the log, still in order and ahead of any new line,
+// as soon as it takes them again. Only when the bound is reached are the
+// oldest waiting lines given up, and counted in the news.
+//
+// At quit, the lines still waiting are kept in a file beside the log (Keep);
+// the next start of either program puts them into the log ahead of its own
+// lines (TakeKept).
 #include <wx/string.h>
 
 #include <cstddef>
@@ -34,6 +37,19 @@ class WaitingLog {
   // takes them again), else nothing.
   wxString Append(const FixedPath& path, const char* line, std::size_t length);
 
+  // At start, before the first Append: takes the lines kept at `kept` at a
+  // quit (by this program or the other, which may start at the same moment)
+  // and puts them into the log ahead of every line still to come, as far as
+  // it takes them; the rest wait. Gives the news: how many went in, or why
+  // they wait; nothing when none were kept.
+  wxString TakeKept(const FixedPath& path, const FixedPath& kept);
+  // At quit: the waiting lines go into the log as far as it takes them; the
+  // rest are appended to `kept`, after what may be kept there already. When
+  // that cannot be written either, they are given up and reported through
+  // wx's log (nothing else can show anything at quit). Gives how many were
+  // given up.
+  std::size_t Keep(const FixedPath& path, const FixedPath& kept);
+
   std::size_t waiting() const { return waiting_.size(); }
   // Lines given up before they reached this log (they waited elsewhere past
   // the bound): counted with the next news.
@@ -44,12 +60,20 @@ class WaitingLog {
   static wxString WidestText();
 
  private:
-  enum class State { kHeld, kDiskFull, kTaking };
+  enum class State { kHeld, kDiskFull, kFailing, kTaking, kKeptTaken };
   static wxString NewsText(const wxString& file, State state, std::size_t count, std::size_t still_waiting,
                            std::size_t given_up);
   // Appends waiting lines, oldest first, in batches; false when the log
-  // still does not take them (`result_` says why).
+  // still does not take them (`result_` says why) or some are left for the
+  // next call.
   bool AppendWaiting(const FixedPath& path);
+  // Appends every waiting line the log takes now; true when none is left.
+  bool AppendAllWaiting(const FixedPath& path);
+  // The news of the lines waiting after an append: why they wait, or that
+  // the log takes them again. Clears the counts once every line is in.
+  wxString WaitingNews(const FixedPath& path, bool all_in);
+  // Drops the oldest waiting lines past the bound, counting them.
+  void GiveUpPastTheBound();
 
   IOFile& file_;
   std::size_t limit_;

@@ -227,6 +227,11 @@ struct Station::Inside : EngineReports {
   void FlushLogs() {
     for (wxString& news : logs.Flush()) ShowStatus(news);
   }
+  // Files' thread, at quit: the same; then what the logs still cannot take
+  // is kept for the next start.
+  void FlushAndKeepLogs() {
+    for (wxString& news : logs.FlushAndKeep()) ShowStatus(news);
+  }
 
   ProgramServices services;
   WindowMail mail;
@@ -304,6 +309,9 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
   in.settings_read_box =
       in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.ReadSettings(); }));
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
+  // The files' first work: the lines kept at the last quit go into the logs
+  // (the first flush takes them), and the status bar says so.
+  in.files.Raise(in.logs_box);
   watch_ = in.services.supplies->bus->Watch(
       [weak = std::weak_ptr<Inside>(inside_)](const DeviceChange& change) {
         if (std::shared_ptr<Inside> held = weak.lock()) held->DeviceChanged(change);
@@ -397,9 +405,10 @@ void Station::Shutdown() {
   const std::shared_ptr<Supplies>& devices = inside_->services.supplies;
   // Whatever still runs sends nothing but Stops from now on.
   devices->link.HoldSafeState();
-  // The logs take what waits meanwhile, beside the Stop: a supplies' thread
-  // held up to the bound takes none of the files' time.
-  files.PostAlone([inside = inside_] { inside->FlushLogs(); });
+  // The logs take what waits meanwhile, beside the Stop, and what they
+  // cannot take is kept beside them: a supplies' thread held up to the
+  // bound takes none of the files' time.
+  files.PostAlone([inside = inside_] { inside->FlushAndKeepLogs(); });
   auto begun = std::make_shared<std::atomic<bool>>(false);
   supplies.PostAlone([inside = inside_, begun] {
     *begun = true;
@@ -420,7 +429,7 @@ void Station::Shutdown() {
   supplies.Stop(stopped ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   // What the supplies' last work read, and the saves whose places in line
   // went with the first flush's, after it.
-  files.Post([inside = inside_] { inside->FlushLogs(); });
+  files.Post([inside = inside_] { inside->FlushAndKeepLogs(); });
   files.Post([inside = inside_, saves = saves_, until] {
     saves->RunWaiting(until, TellSaved(*inside));
   });

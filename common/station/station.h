@@ -102,11 +102,13 @@ class Station {
   // still queued, every channel (a lost one too) is sent 'C', side by side,
   // and the devices are closed; when the supplies' thread has not taken
   // that up within kStopTakeOver, the 'C' goes out from here on fresh
-  // handles. Then what waits goes into the logs, then the saves still
-  // waiting are done. Waits for all that at most kShutdownBound in all; a
-  // job still running then is left behind with what it holds. A save not
-  // done by then is named in the wx log ("Could not save %s"). Nothing
-  // reaches the window afterwards.
+  // handles. Beside that, what waits goes into the logs, and what a log
+  // cannot take is kept beside it for the next start
+  // (MeasurementLogs::FlushAndKeep); once more after the Stop; then the
+  // saves still waiting are done. Waits for all that at most
+  // kShutdownBound in all; a job still running then is left behind with
+  // what it holds. A save not done by then is named in the wx log ("Could
+  // not save %s"). Nothing reaches the window afterwards.
   void Shutdown();
 
   // Window's thread, for tests: waits at most until `until` for both

@@ -16,7 +16,8 @@ DataPaths::DataPaths(const wxString& folder)
       output_(Join(folder, "Output")),
       help_(Join(Join(folder, "Help Files"), "KLVN Help.chm")),
       settings_{MakeFixedPath(Join(folder, "Settings_1.txt")), MakeFixedPath(Join(folder, "Settings_2.txt"))},
-      logs_{MakeFixedPath(Join(output_, "Output_1.txt")), MakeFixedPath(Join(output_, "Output_2.txt"))} {}
+      logs_{MakeFixedPath(Join(output_, "Output_1.txt")), MakeFixedPath(Join(output_, "Output_2.txt"))},
+      kept_{MakeFixedPath(logs_[0].text + ".waiting"), MakeFixedPath(logs_[1].text + ".waiting")} {}
 
 DataPaths ProgramDataPaths() { return DataPaths(wxString::FromUTF8(kDataFolderPath)); }
 

@@ -40,6 +40,10 @@ class DataPaths {
   const FixedPath& SettingsFile(int channel) const { return settings_[channel]; }
   // channel is 0 or 1: Output/Output_1.txt, Output/Output_2.txt
   const FixedPath& LogFile(int channel) const { return logs_[channel]; }
+  // channel is 0 or 1: Output/Output_1.txt.waiting, Output/Output_2.txt.waiting:
+  // the lines a log could not take by the time a program quit, kept for the
+  // next start of either program to put into the log.
+  const FixedPath& KeptLinesFile(int channel) const { return kept_[channel]; }
   const wxString& OutputFolder() const { return output_; }
   // Help Files/KLVN Help.chm
   const wxString& HelpFile() const { return help_; }
@@ -50,6 +54,7 @@ class DataPaths {
   wxString help_;
   FixedPath settings_[2];
   FixedPath logs_[2];
+  FixedPath kept_[2];
 };
 
 // The paths under the folder compiled into this executable.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,15 +25,22 @@ namespace {
 using testing::CapturedLog;
 using testing::TempFolder;
 
-// A log in memory that takes nothing while `state` is not kWritten.
+// A log in memory that takes nothing while `state` is not kWritten; the
+// results in `next` come first, one an append.
 class HeldLog : public IOFile {
  public:
   AppendResult TryAppendText(const char* text, const FixedPath&, std::size_t length) override {
     ++appends;
-    if (state == AppendResult::kWritten) bytes.append(text, length);
-    return state;
+    AppendResult result = state;
+    if (!next.empty()) {
+      result = next.front();
+      next.pop_front();
+    }
+    if (result == AppendResult::kWritten) bytes.append(text, length);
+    return result;
   }
   AppendResult state = AppendResult::kWritten;
+  std::deque<AppendResult> next;
   std::string bytes;
   int appends = 0;
 };
@@ -113,14 +121,67 @@ TEST_F(WaitingLogTest, ADaysBacklogGoesInOverSeveralAppendsNeverAllInOne) {
   EXPECT_EQ(file_.bytes, Lines(1, n)) << "every line, in order";
 }
 
-TEST_F(WaitingLogTest, AFailureThatDoesNotPassKeepsNoLine) {
+// Whatever the failure a batch of waiting lines meets, none of them is
+// lost: they wait, the news counts them, and only past the bound are the
+// oldest given up, counted too.
+TEST_F(WaitingLogTest, ABatchOfWaitingLinesThatMeetsAnyFailureWaitsAndEveryLineGivenUpIsCounted) {
+  const struct {
+    AppendResult failure;
+    const char* news;             // the batch refused
+    const char* news_past_bound;  // one line more, still refused
+  } rows[] = {
+      {AppendResult::kHeld, "Output_1.txt is held by another program; 3600 readings waiting",
+       "Output_1.txt is held by another program; 3600 waiting, 1 given up"},
+      {AppendResult::kDiskFull, "Output_1.txt: the disk is full; 3600 readings waiting",
+       "Output_1.txt: the disk is full; 3600 readings waiting, 1 given up"},
+      // Reported by the file layer itself (e.g. ERROR_ACCESS_DENIED while a
+      // spreadsheet saves over the log); it may pass all the same.
+      {AppendResult::kFailed, "Output_1.txt cannot be written; 3600 readings waiting",
+       "Output_1.txt cannot be written; 3600 waiting, 1 given up"},
+  };
+  for (const auto& row : rows) {
+    HeldLog file;
+    WaitingLog log(file, 3600);
+    file.state = AppendResult::kHeld;
+    for (int n = 1; n <= 3600; ++n) Append(log, n);
+    // The oldest line alone goes in; the batch of the 3,600 others fails.
+    file.next = {AppendResult::kWritten, row.failure};
+    file.state = row.failure;
+    EXPECT_EQ(Append(log, 3601), row.news);
+    EXPECT_EQ(log.waiting(), 3600u);
+    EXPECT_EQ(file.bytes, Line(1));
+    EXPECT_EQ(Append(log, 3602), row.news_past_bound) << "line 2 given up, and counted";
+    file.state = AppendResult::kWritten;
+    EXPECT_EQ(Append(log, 3603), "Output_1.txt takes readings again; 3602 appended, 1 given up");
+    EXPECT_EQ(file.bytes, Line(1) + Lines(3, 3603)) << "every other line, in order";
+    EXPECT_EQ(Append(log, 3604), "");
+  }
+}
+
+TEST_F(WaitingLogTest, ALineThatMeetsAFailureThatDoesNotPassWaitsAndGoesInOnceTheLogTakesLines) {
   WaitingLog log(file_);
   file_.state = AppendResult::kFailed;  // reported by the file layer itself
-  EXPECT_EQ(Append(log, 1), "");
-  EXPECT_EQ(log.waiting(), 0u);
+  EXPECT_EQ(Append(log, 1), "Output_1.txt cannot be written; 1 readings waiting");
+  EXPECT_EQ(log.waiting(), 1u);
   file_.state = AppendResult::kWritten;
-  EXPECT_EQ(Append(log, 2), "");
-  EXPECT_EQ(file_.bytes, Line(2));
+  EXPECT_EQ(Append(log, 2), "Output_1.txt takes readings again; 2 appended");
+  EXPECT_EQ(file_.bytes, Lines(1, 2));
+}
+
+// Kept lines past the bound: the oldest are given up, counted like any
+// others; a last line cut short is ended as every line is.
+TEST_F(WaitingLogTest, KeptLinesPastTheBoundAreGivenUpAndCounted) {
+  TempFolder folder;
+  const std::string kept = folder / "Output_1.txt.waiting";
+  std::string cut_short = Lines(1, 5);
+  cut_short.resize(cut_short.size() - 2);
+  TempFolder::Write(kept, cut_short);
+  WaitingLog log(file_, 3);
+  EXPECT_EQ(log.TakeKept(path_, MakeFixedPath(wxString::FromUTF8(kept))),
+            "Output_1.txt: 3 kept at the last quit appended, 2 given up");
+  EXPECT_EQ(file_.bytes, Lines(3, 5));
+  EXPECT_FALSE(TempFolder::Exists(kept));
+  EXPECT_EQ(Append(log, 6), "") << "nothing more to say";
 }
 
 // The system's own log, made to refuse lines for a reason that passes and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "simulated_supply.h"
 #include "temp_folder.h"
 #include "gate.h"
+#include "gated_files.h"
 
 namespace kolvane {
 namespace {
@@ -71,8 +73,8 @@ class RecordingListener : public ReadingListener {
   const std::thread::id window_thread = std::this_thread::get_id();
 };
 
-// The system's files, counting the settings reads.
-class CountingFiles : public IOFile {
+// The system's files, counting the settings reads; the logs held at will.
+class CountingFiles : public testing::GatedFiles {
  public:
   using IOFile::ReadSettings;
   std::optional<SettingsRecord> ReadSettings(const FixedPath& path) override {
@@ -440,6 +442,42 @@ TEST_F(StationTest, SavesWaitingAtQuitAreDoneWithinTheBoundOrNamed) {
       if (!c.written) named.push_back("Could not save " + path);
     }
     EXPECT_EQ(log_.Errors(), named);
+  }
+}
+
+// Quitting while the logs are held keeps their waiting lines beside them;
+// the next start puts them in and says so.
+TEST_F(StationTest, LinesAHeldLogHasNotTakenAtQuitGoInAtTheNextStart) {
+  station_->FindDevices();
+  station_->Go();
+  Settle();
+  files_->logs_held = true;
+  for (int tick = 0; tick < 2; ++tick) {
+    station_->ReadTick();
+    Settle();
+  }
+  station_->Shutdown();
+  std::string kept[2];
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = "Output/Output_" + std::to_string(channel + 1) + ".txt";
+    kept[channel] = TempFolder::Read(folder_ / (name + ".waiting"));
+    EXPECT_EQ(std::count(kept[channel].begin(), kept[channel].end(), '\n'), 2) << kept[channel];
+    EXPECT_EQ(TempFolder::Read(folder_ / name), "");
+  }
+  files_->logs_held = false;
+  {
+    std::lock_guard<std::mutex> lock(posted_mutex_);
+    posted_.clear();  // for the window that has gone
+  }
+  window_.calls.clear();
+  MakeStation();
+  Settle();
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"status Output_1.txt: 2 readings kept at the last quit appended",
+                                                     "status Output_2.txt: 2 readings kept at the last quit appended"}));
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::string name = "Output/Output_" + std::to_string(channel + 1) + ".txt";
+    EXPECT_EQ(TempFolder::Read(folder_ / name), kept[channel]);
+    EXPECT_FALSE(TempFolder::Exists(folder_ / (name + ".waiting")));
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The system's files, with two faults a test can switch on: settings reads
 // that wait at a gate, as a read from a share that stalls does, and logs
-// that another program holds (every append reports kHeld, as Windows'
-// sharing violation does while a spreadsheet has the log open).
+// that another program holds (every append to a log, a ".txt" file,
+// reports kHeld, as Windows' sharing violation does while a spreadsheet has
+// the log open; the files the lines are kept in at quit stay free).
 #include <atomic>
 
 #include "gate.h"
@@ -18,7 +19,7 @@ class GatedFiles : public IOFile {
     return IOFile::ReadSettings(path);
   }
   AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length) override {
-    if (logs_held) return AppendResult::kHeld;
+    if (logs_held && path.text.EndsWith(".txt")) return AppendResult::kHeld;
     return IOFile::TryAppendText(text, path, length);
   }
 
