@@ -11,7 +11,7 @@ cmake --build build -j"$(nproc)" --target USBKolvaneSupply-demo
 # The demo's own data folder, never the real one.
 data=$(sed -n 's/^KOLVANE_DEMO_DATA_DIR:[A-Z]*=//p' build/CMakeCache.txt)
 cmake --build build --target kolvane_help
-bash packaging/make-data-folder.sh "$data" "" "build/help/KLVN Help.chm"
+perl packaging/make-data-folder.pl "$data" "" "build/help/KLVN Help.chm"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec build/bin/USBKolvaneSupply-demo
