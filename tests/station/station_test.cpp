@@ -78,7 +78,7 @@ class CountingFiles : public testing::GatedFiles {
  public:
   using IOFile::ReadSettings;
   std::optional<SettingsRecord> ReadSettings(const FixedPath& path) override {
-    std::optional<SettingsRecord> record = IOFile::ReadSettings(path);
+    std::optional<SettingsRecord> record = GatedFiles::ReadSettings(path);
     std::lock_guard<std::mutex> lock(mutex_);
     ++reads_;
     changed_.notify_all();
@@ -301,6 +301,26 @@ TEST_F(StationTest, AStopGoesAheadOfAFullQueueAndNothingAskedBeforeItRunsAfterIt
     Settle();
     EXPECT_EQ(SentSinceLast(), "0G 1G 0S 1S") << "what is asked for after the Stop runs after it";
   }
+}
+
+// The files are read slowly (a share); the Stop is asked for while they
+// are: what they said was read before the Stop reached the supplies, and
+// performs nothing after it; its letters are taken as acted on.
+TEST_F(StationTest, ASettingsReadingReadWhileAStopIsAskedForPerformsNothingAfterIt) {
+  station_->FindDevices();
+  station_->Go();
+  Settle();
+  SentSinceLast();
+  WriteSettings("G 0000 0\r\n", "S 2000 1\r\n");
+  files_->settings_gate.Close();
+  station_->SettingsTick();
+  ASSERT_TRUE(files_->settings_gate.WaitForWaiting(1));
+  station_->Stop();
+  files_->settings_gate.Open();
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "0C 1C");
+  EXPECT_EQ(station_->engine().last_command(0), 'G');
+  EXPECT_EQ(station_->engine().last_command(1), 'S');
 }
 
 TEST_F(StationTest, ASupplyThatGoesIsLostAndOneThatComesBackIsFoundAgain) {
