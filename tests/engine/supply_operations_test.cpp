@@ -204,7 +204,7 @@ TEST_F(SupplyOperations, SettingsVoltageUpToTheLimitAndPolarityByteAreSentAsThey
   PollSettings();
   engine_.UsbGo();
   engine_.UsbSetFromSettings();
-  const Report& sent = bus_.sent().back().report;
+  const Report sent = bus_.sent().back().report;
   EXPECT_EQ(sent[3] | (sent[4] << 8), 61563);
   EXPECT_EQ(sent[5], 2);
   EXPECT_EQ(engine_.settings(0).voltage, 3100);
