@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -111,6 +112,50 @@ class ThreadedDevice {
   std::shared_ptr<Io> io_;
   void (*close_)(Io&);
   std::unique_ptr<DeviceThread> thread_;  // declared last: it goes first
+};
+
+// A bus's open devices, by the number Open gave each: opened, found and
+// closed on any thread. A device's calls are made off the lock, and a device
+// is closed off it too.
+template <typename Io>
+class OpenDevices {
+ public:
+  HidDevice Add(std::unique_ptr<ThreadedDevice<Io>> device) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const HidDevice id = next_++;
+    devices_[id] = std::move(device);
+    return id;
+  }
+  // Null when `id` is not open.
+  ThreadedDevice<Io>* Find(HidDevice id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = devices_.find(id);
+    return it == devices_.end() ? nullptr : it->second.get();
+  }
+  void Remove(HidDevice id) {
+    std::unique_ptr<ThreadedDevice<Io>> closing;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = devices_.find(id);
+      if (it == devices_.end()) return;
+      closing = std::move(it->second);
+      devices_.erase(it);
+    }
+  }
+  // Closes them all (a device whose call has not ended is closed by its
+  // thread when it ends).
+  void Clear() {
+    std::map<HidDevice, std::unique_ptr<ThreadedDevice<Io>>> closing;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing.swap(devices_);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<HidDevice, std::unique_ptr<ThreadedDevice<Io>>> devices_;
+  HidDevice next_ = 1;
 };
 
 // What a write on a ThreadedDevice gives its caller (HidBus::Write): the

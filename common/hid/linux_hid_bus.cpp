@@ -128,7 +128,7 @@ LinuxHidBus::LinuxHidBus() {
 
 LinuxHidBus::~LinuxHidBus() {
   // A device whose call has not ended is closed by its thread when it ends.
-  devices_.clear();
+  devices_.Clear();
   std::lock_guard<std::mutex> lock(HidapiGlobalLock());
   hid_exit();
 }
@@ -176,20 +176,11 @@ HidDevice LinuxHidBus::Open(const std::string& path) {
   auto io = std::make_shared<Io>();
   io->hid = hid;
   auto open = std::make_unique<ThreadedDevice<Io>>(std::move(io), [](Io& io) { hid_close(io.hid); });
-  std::lock_guard<std::mutex> lock(devices_mutex_);
-  const HidDevice id = next_device_++;
-  devices_[id] = std::move(open);
-  return id;
-}
-
-ThreadedDevice<LinuxHidBus::Io>* LinuxHidBus::Find(HidDevice device) {
-  std::lock_guard<std::mutex> lock(devices_mutex_);
-  auto it = devices_.find(device);
-  return it == devices_.end() ? nullptr : it->second.get();
+  return devices_.Add(std::move(open));
 }
 
 int LinuxHidBus::Write(HidDevice device, const HidReport& report, int timeout_ms) {
-  ThreadedDevice<Io>* open = Find(device);
+  ThreadedDevice<Io>* open = devices_.Find(device);
   if (!open) return -1;
   const auto write = [](Io& io) { io.result = hid_write(io.hid, io.bytes.data(), io.bytes.size()); };
   DeviceThread::Outcome outcome;
@@ -198,7 +189,7 @@ int LinuxHidBus::Write(HidDevice device, const HidReport& report, int timeout_ms
 }
 
 int LinuxHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
-  ThreadedDevice<Io>* open = Find(device);
+  ThreadedDevice<Io>* open = devices_.Find(device);
   if (!open) return -1;
   // hidapi hands over the 64-byte input report without its report-ID byte;
   // it goes to bytes 1..64 so the report has the wire layout.
@@ -224,14 +215,7 @@ int LinuxHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
   return TakeReport(io, outcome, report);
 }
 
-void LinuxHidBus::Close(HidDevice device) {
-  std::unique_ptr<ThreadedDevice<Io>> closing;  // closed off the lock
-  std::lock_guard<std::mutex> lock(devices_mutex_);
-  auto it = devices_.find(device);
-  if (it == devices_.end()) return;
-  closing = std::move(it->second);
-  devices_.erase(it);
-}
+void LinuxHidBus::Close(HidDevice device) { devices_.Remove(device); }
 
 std::unique_ptr<DeviceWatch> LinuxHidBus::Watch(DeviceChangeListener listener) {
   return WatchHidrawNodes(std::move(listener));

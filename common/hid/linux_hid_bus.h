@@ -42,12 +42,8 @@ class LinuxHidBus : public HidBus {
 
  private:
   struct Io;
-  ThreadedDevice<Io>* Find(HidDevice device);
 
-  // Opened and closed on any thread; a device's calls are made off the lock.
-  std::mutex devices_mutex_;
-  std::map<HidDevice, std::unique_ptr<ThreadedDevice<Io>>> devices_;
-  HidDevice next_device_ = 1;
+  OpenDevices<Io> devices_;
 };
 
 }  // namespace kolvane

@@ -180,7 +180,7 @@ struct WindowsHidBus::Io {
 
 WindowsHidBus::~WindowsHidBus() {
   // A device whose call has not ended is closed by its thread when it ends.
-  devices_.clear();
+  devices_.Clear();
 }
 
 bool WindowsHidBus::Enumerate(std::vector<HidDeviceInfo>& found) {
@@ -211,22 +211,14 @@ HidDevice WindowsHidBus::Open(const std::string& path) {
   auto io = std::make_shared<Io>();
   io->file = file;
   auto open = std::make_unique<ThreadedDevice<Io>>(std::move(io), [](Io& io) { CloseHandle(io.file); });
-  std::lock_guard<std::mutex> lock(devices_mutex_);
-  const HidDevice id = next_device_++;
-  devices_[id] = std::move(open);
-  return id;
+  return devices_.Add(std::move(open));
 }
 
 WindowsHidBus::Io* WindowsHidBus::Transfer(HidDevice device, const HidReport* bytes, bool write, int timeout_ms,
                                            DeviceThread::Outcome& outcome) {
   outcome = DeviceThread::Outcome::kStuck;
-  ThreadedDevice<Io>* open = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(devices_mutex_);
-    auto it = devices_.find(device);
-    if (it == devices_.end()) return nullptr;
-    open = it->second.get();
-  }
+  ThreadedDevice<Io>* open = devices_.Find(device);
+  if (!open) return nullptr;
   const DWORD wait_ms = static_cast<DWORD>(timeout_ms < 0 ? 0 : timeout_ms);
   const auto transfer = [write, wait_ms](Io& io) {
     if (!io.done) {
@@ -272,14 +264,7 @@ int WindowsHidBus::Read(HidDevice device, HidReport& report, int timeout_ms) {
   return TakeReport(io, outcome, report);
 }
 
-void WindowsHidBus::Close(HidDevice device) {
-  std::unique_ptr<ThreadedDevice<Io>> closing;  // closed off the lock
-  std::lock_guard<std::mutex> lock(devices_mutex_);
-  auto it = devices_.find(device);
-  if (it == devices_.end()) return;
-  closing = std::move(it->second);
-  devices_.erase(it);
-}
+void WindowsHidBus::Close(HidDevice device) { devices_.Remove(device); }
 
 std::unique_ptr<DeviceWatch> WindowsHidBus::Watch(DeviceChangeListener listener) {
   return WatchHidInterfaces(std::move(listener));

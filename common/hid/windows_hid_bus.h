@@ -59,10 +59,7 @@ class WindowsHidBus : public HidBus {
   Io* Transfer(HidDevice device, const HidReport* bytes, bool write, int timeout_ms,
                DeviceThread::Outcome& outcome);
 
-  // Opened and closed on any thread; a device's calls are made off the lock.
-  std::mutex devices_mutex_;
-  std::map<HidDevice, std::unique_ptr<ThreadedDevice<Io>>> devices_;
-  HidDevice next_device_ = 1;
+  OpenDevices<Io> devices_;
 };
 
 }  // namespace kolvane

@@ -41,6 +41,20 @@ start_program() {
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
+# start_on_emulated_supplies PROGRAM RECORD_FOLDER: starts the program on
+# the emulated supplies (emulated_supplies --record RECORD_FOLDER); one
+# ending in .exe under wine, once wine has taken the supplies on: the
+# program looks for supplies once, at start. Sets what start_program sets.
+start_on_emulated_supplies() {
+  case $1 in
+    *.exe)
+      wait_for 20 test -f "$2/opened" || { echo "wine never opened the emulated nodes" >&2; exit 1; }
+      sleep 1
+      start_program wine "$1" ;;
+    *) start_program "$1" ;;
+  esac
+}
+
 # Lays out a fresh data folder and starts the demo on it; sets data, log1
 # and log2 besides what start_program sets.
 start_demo() {
@@ -71,16 +85,19 @@ expect_no_new_lines() {
 
 click_at() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
 
-# Ends the program with its Alt+X accelerator and checks that it goes.
-exit_with_alt_x() {
+# exit_with_key KEY NAME: ends the program with KEY (xdotool's name of it)
+# and checks that it goes.
+exit_with_key() {
   xdotool windowfocus --sync "$wid"
-  xdotool key alt+x
+  xdotool key "$1"
   if wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"; then
-    pass "Alt+X ends the program"
+    pass "$2 ends the program"
   else
-    fail "Alt+X did not end the program"; kill "$pid"
+    fail "$2 did not end the program"; kill "$pid"
   fi
 }
+# Ends the program with its Alt+X accelerator and checks that it goes.
+exit_with_alt_x() { exit_with_key alt+x Alt+X; }
 
 finish() {
   echo "$passes passed, $failures failed"

@@ -13,15 +13,7 @@ log1=$data/Output/Output_1.txt
 log2=$data/Output/Output_2.txt
 fresh_data_folder "$data"
 
-case $program in
-  *.exe)
-    # The program looks for supplies once, at start: wait until wine has
-    # taken both on.
-    wait_for 20 test -f "$record/opened" || { echo "wine never opened the emulated nodes" >&2; exit 1; }
-    sleep 1
-    start_program wine "$program" ;;
-  *) start_program "$program" ;;
-esac
+start_on_emulated_supplies "$program" "$record"
 
 printf 'G 0000 0\r\n' > "$data/Settings_1.txt"
 if wait_for 10 more_lines_than "$log1" 1 && wait_for 5 more_lines_than "$log2" 1; then
@@ -37,13 +29,7 @@ wait_for 10 last_line_is "$log1" "$(printf '1.000\t1000\t3')" && pass "the Set r
 lines1=$(lines "$log1")
 wait_for 5 more_lines_than "$log1" "$lines1" && pass "supply 1 is still read" || fail "supply 1 was given up"
 
-xdotool windowfocus --sync "$wid"
-xdotool key alt+F4
-if wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"; then
-  pass "Alt+F4 ends the program"
-else
-  fail "Alt+F4 did not end the program"; kill "$pid"
-fi
+exit_with_key alt+F4 Alt+F4
 sleep 0.5
 letters1=$(cat "$record/hidraw1")
 letters2=$(cat "$record/hidraw2")

@@ -11,15 +11,7 @@ program=$1 record=$2 data=$3
 log1=$data/Output/Output_1.txt
 log2=$data/Output/Output_2.txt
 fresh_data_folder "$data"
-case $program in
-  *.exe)
-    # The program looks for supplies once, at start: wait until wine has
-    # taken both on.
-    wait_for 20 test -f "$record/opened" || { echo "wine never opened the emulated nodes" >&2; exit 1; }
-    sleep 1
-    start_program wine "$program" ;;
-  *) start_program "$program" ;;
-esac
+start_on_emulated_supplies "$program" "$record"
 letters() { cat "$record/hidraw$1" 2>/dev/null; }
 
 # Reading: supply 2 goes; channel 1 goes on; supply 2 comes back at node
