@@ -91,11 +91,15 @@ void ChannelEngine::UsbGo() {
 
 void ChannelEngine::UsbStop() {
   go_flag_ = false;
+  // Every Stop asked for before this one began is served by it: what is
+  // asked for after it may go out again.
+  const std::uint64_t stops_asked = link_.StopsAsked();
   // Every channel at once, a lost one too: one that does not answer holds
   // up no other. What each did is then told in channel order.
   bool answered[kChannelSlots] = {};
   for (int i = 0; i < link_.ChannelCount(); ++i) BuildCommandReport(kCommandStop, report_[i]);
   link_.UsbExchangeEach(report_, reply_, answered);
+  link_.StopServed(stops_asked);
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     if (Judge(i, kCommandStop, answered[i]) != Outcome::kGoodEcho) continue;
     reports_.StopReadTimer();

@@ -163,8 +163,8 @@ struct Station::Inside : EngineReports {
     }
     if (overtaken) engine.ApplySettings(*overtaken, false);
     if (reading) engine.ApplySettings(*reading);
-    // The file's Stop has gone out (or its file has no channel now); one
-    // asked for since still holds everything else back.
+    // The file's Stop has gone out (UsbStop served it), or its file has no
+    // channel now; one asked for since still holds everything else back.
     if (stop_ticket) services.supplies->link.StopServed(stop_ticket);
   }
   // Any thread: the next settings reading is handed over, whatever it holds.
@@ -184,16 +184,11 @@ struct Station::Inside : EngineReports {
       services.supplies->link.StopComing();
       OvertakeWaitingSettings();
     }
-    supplies.RaiseFirst(stop_box);
+    // Ahead even of a settings reading raised first before it: that one was
+    // read before the Stop, and is taken as acted on above.
+    supplies.RaiseFirst(stop_box, true);
   }
-  // Supplies' thread: the Stop's mailbox. Serves every Stop asked for up to
-  // its start; one asked for while it runs raises it again.
-  void ServeStop() {
-    DeviceLink& link = services.supplies->link;
-    const std::uint64_t ticket = link.StopsAsked();
-    engine.UsbStop();
-    link.StopServed(ticket);
-  }
+
 
   // The device watch's thread (or the bus's caller): news of an interface.
   void DeviceChanged(const DeviceChange& change) {
@@ -295,7 +290,7 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.AfterSuppliesWork();
   }));
   in.stop_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
-    i.ServeStop();
+    i.engine.UsbStop();  // serves every Stop asked for before it began
     i.AfterSuppliesWork();
   }));
   in.settings_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {

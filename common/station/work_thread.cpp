@@ -88,7 +88,7 @@ void WorkThread::Raise(int mailbox) {
   shared_->changed.notify_all();
 }
 
-void WorkThread::RaiseFirst(int mailbox) {
+void WorkThread::RaiseFirst(int mailbox, bool before_all) {
   std::deque<Shared::Entry> dropped;  // freed off the lock
   std::lock_guard<std::mutex> lock(shared_->mutex);
   if (shared_->stopping) return;
@@ -107,7 +107,7 @@ void WorkThread::RaiseFirst(int mailbox) {
   }
   Shared::Entry raised{nullptr, mailbox};
   raised.first = true;
-  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(firsts), std::move(raised));
+  kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(before_all ? 0 : firsts), std::move(raised));
   shared_->line.swap(kept);
   box.due = true;
   shared_->changed.notify_all();

@@ -44,9 +44,10 @@ class WorkThread {
   void Raise(int mailbox);
   // Any thread: the mailbox's job runs next: its place in line (it keeps
   // only one) moves ahead of everything but mailboxes raised first before
-  // it that have not started. Never refused while the thread runs. Every
-  // job in line that was posted as `yields` is dropped: it never runs.
-  void RaiseFirst(int mailbox);
+  // it that have not started (with `before_all`, ahead of those too). Never
+  // refused while the thread runs. Every job in line that was posted as
+  // `yields` is dropped: it never runs.
+  void RaiseFirst(int mailbox, bool before_all = false);
   // Any thread: queues a job after those queued; false (and the job dropped)
   // when the queue is full or the thread stopped. A job that `yields` is
   // dropped by a RaiseFirst that comes while it waits.

@@ -226,12 +226,14 @@ int DeviceLink::MarkGone(const std::string& path) {
                       [&lower](char a, char b) { return lower(a) == lower(b); });
   };
   for (int i = 0; i < channel_count_; ++i) {
-    if (!lost_[i] && same(paths_[i])) {
-      lost_[i] = true;
-      gone_[i] = true;
-      KeepStopPaths();
-      return i;
-    }
+    // Also a channel lost already (its last exchange failed as the device
+    // went): its path may be another device's from now on.
+    if (gone_[i] || !same(paths_[i])) continue;
+    const bool lost_before = lost_[i];
+    lost_[i] = true;
+    gone_[i] = true;
+    KeepStopPaths();
+    return lost_before ? -1 : i;
   }
   return -1;
 }

@@ -118,8 +118,8 @@ class DeviceLink {
   static void StopOnFreshHandles(std::shared_ptr<void> keep, HidBus& bus, const std::vector<std::string>& paths,
                                  int bound_ms);
   // The system says the interface at `path` went: the channel on it, if
-  // any, is lost from now on. Returns that channel, or -1 (none, or lost
-  // already). Paths are compared without regard to ASCII case, as Windows
+  // any, is lost from now on, and no Stop opens that path again. Returns
+  // that channel, or -1 (none, or lost already). Paths are compared without regard to ASCII case, as Windows
   // names them.
   int MarkGone(const std::string& path);
 

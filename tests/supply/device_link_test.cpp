@@ -291,6 +291,29 @@ TEST(DeviceLinkFaults, OnlyAFailedWriteOrReadLosesTheChannel) {
   }
 }
 
+// A lost channel: a Stop opens its interface again by its path, but once
+// the system has said that interface went (even after an exchange found it
+// gone first), never: that path may be another device's by then.
+TEST_F(ExchangeTest, AStopReachesALostChannelByItsPathUnlessTheSystemSaidItWent) {
+  for (const bool system_said_it_went : {false, true}) {
+    SCOPED_TRACE(system_said_it_went ? "gone" : "lost");
+    bus_.ClearFailures();
+    ASSERT_EQ(link_.UsbFindDevices(), 1);
+    bus_.FailAt(SimulatedHidBus::Call::kRead, 0);
+    EXPECT_FALSE(Exchange(kCommandRead));
+    ASSERT_TRUE(link_.Lost(0));
+    bus_.ClearFailures();
+    if (system_said_it_went) {
+      EXPECT_EQ(link_.MarkGone("/dev/sim/hidraw0"), -1) << "lost already";
+    }
+    const int opens = bus_.CallCount(SimulatedHidBus::Call::kOpen);
+    EXPECT_FALSE(Exchange(kCommandRead)) << "nothing but a Stop goes to a lost channel";
+    EXPECT_EQ(Exchange(kCommandStop), !system_said_it_went);
+    EXPECT_EQ(bus_.CallCount(SimulatedHidBus::Call::kOpen) - opens, system_said_it_went ? 0 : 1);
+    EXPECT_EQ(link_.ChannelPaths().empty(), system_said_it_went) << "nor does quitting";
+  }
+}
+
 TEST_F(ExchangeTest, ALateReplyIsDrainedAndNotTakenForTheNextAnswer) {
   supply_->SetAnswer(SimulatedSupply::Answer::kLate);
   EXPECT_FALSE(Exchange(kCommandGo));
