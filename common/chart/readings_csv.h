@@ -8,21 +8,12 @@
 // chart puts them. The time is the clock's when the reading was taken, ISO
 // 8601, local time with its offset from UTC; the current has three decimals
 // after a '.' whatever the locale, as in the logs.
-#include <ctime>
-#include <functional>
 #include <string>
 
-#include "local_time.h"
+#include "iso_local_time.h"
 #include "reading_history.h"
 
 namespace kolvane {
-
-// Seconds east of UTC of local time at `t`: the system's (SystemUtcOffset,
-// local_time.h) or, in tests, a zone of their own.
-using UtcOffset = std::function<long(std::time_t t)>;
-
-// "2026-12-16T16:40:01.250+01:00": `time` in the local time `offset` gives.
-std::string IsoLocalTime(WallClock::time_point time, const UtcOffset& offset = SystemUtcOffset);
 
 std::string ReadingsCsv(const ReadingHistory& history, const UtcOffset& offset = SystemUtcOffset);
 

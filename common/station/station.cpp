@@ -386,6 +386,10 @@ void Station::Save(const wxString& path, SaveLine::MakeBytes make) {
   }
 }
 
+void Station::SaveProtection(const ProtectionSettings&) {}
+
+void Station::AcknowledgeTrip(int) {}
+
 void Station::AddReadingListener(std::shared_ptr<ReadingListener> listener) {
   inside_->listeners.push_back(std::move(listener));
 }

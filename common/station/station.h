@@ -79,6 +79,15 @@ class Station {
   // simulated supplies in and out this way).
   void OnBus(std::function<void(HidBus&)> step);
 
+  // Window's thread: the protection as the Protection dialog left it. It is
+  // written whole to the protection file on the files' thread (a temporary
+  // file renamed over the old one), and is in force once written; the
+  // status bar says whether it could be.
+  void SaveProtection(const ProtectionSettings& settings);
+  // Window's thread: someone acknowledged output `channel`'s trip: it is
+  // Off, and takes Go and Set again.
+  void AcknowledgeTrip(int channel);
+
   // Window's thread: the read timer's tick. A read runs on the supplies'
   // thread once after it; ticks that come before it ran add nothing.
   void ReadTick();

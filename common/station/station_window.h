@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "output_state.h"
+#include "protection_setting.h"
 #include "reading.h"
 
 namespace kolvane {
@@ -28,6 +30,12 @@ class StationWindow {
   // The panel's set-point entry, as a Set from the panel rewrote it: `used`,
   // where the entry still holds `clicked`, what it held at the click.
   virtual void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) = 0;
+  // The output's state changed (Off, Ramping up to N V, On, Ramping down,
+  // Tripped); told once at start too.
+  virtual void ShowOutputState(int /*channel*/, const OutputView& /*view*/) {}
+  // The protection in force, as read from the protection file at start and
+  // whenever the file changes: what the Protection dialog shows.
+  virtual void ShowProtection(const ProtectionSettings& /*settings*/) {}
 };
 
 // Runs a call on the window's thread, later, and returns at once (the

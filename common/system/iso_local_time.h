@@ -1,0 +1,21 @@
+#pragma once
+// Times as the programs write them for people and scripts: ISO 8601, local
+// time with its offset from UTC, computed without the C library's time zone
+// or locale state (safe on any thread).
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "local_time.h"
+
+namespace kolvane {
+
+// Seconds east of UTC of local time at `t`: the system's (SystemUtcOffset,
+// local_time.h) or, in tests, a zone of their own.
+using UtcOffset = std::function<long(std::time_t t)>;
+
+// "2026-12-16T16:40:01.250+01:00": `time` in the local time `offset` gives.
+std::string IsoLocalTime(std::chrono::system_clock::time_point time, const UtcOffset& offset = SystemUtcOffset);
+
+}  // namespace kolvane
