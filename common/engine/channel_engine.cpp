@@ -2,6 +2,7 @@
 
 #include <wx/intl.h>
 
+#include "output_state_text.h"
 #include "report_layout.h"
 #include "waiting_log.h"
 
@@ -48,6 +49,15 @@ wxString SupplyInDoubtText(int channel) {
                           channel + 1);
 }
 
+wxString TrippedRefusalText(int channel) {
+  return wxString::Format(wxGetTranslation("HV %d is tripped; acknowledge the trip first"), channel + 1);
+}
+
+wxString OverLimitText(int channel, const wxString& volts, int limit) {
+  return wxString::Format(wxGetTranslation("HV %d: %s V is over the limit of %d V; not set"), channel + 1, volts,
+                          limit);
+}
+
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
   // Nothing but a Stop goes out while one is on its way: it comes next.
   if (letter != kCommandStop && link_.StopIsComing()) return Outcome::kNotSent;
@@ -56,6 +66,10 @@ ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter)
 
 ChannelEngine::Outcome ChannelEngine::Judge(int channel, std::uint8_t letter, bool answered) {
   if (!answered) {
+    if (link_.Lost(channel) && !lost_told_[channel]) {
+      lost_told_[channel] = true;
+      reports_.Event(SupplyLostText(channel));
+    }
     // A channel whose device went away says so rather than that it did
     // not answer; one whose write may still land says that.
     reports_.ShowStatus(link_.InDoubt(channel) ? SupplyInDoubtText(channel)
@@ -79,14 +93,30 @@ void ChannelEngine::ReportReading(int channel) {
   reading.voltage = fields.voltage;
   reading.status = fields.status;
   reports_.ReadingTaken(channel, reading);
+  CheckTrip(channel, reading);
 }
 
 void ChannelEngine::UsbGo() {
   go_flag_ = true;
-  for (int i = 0; i < link_.ChannelCount(); ++i) {
-    BuildCommandReport(kCommandGo, report_[i]);
-    if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) reports_.StartReadTimer(kReadTimerPeriodMs);
+  if (stopping_) {
+    // Go while outputs ramp down to stop: they hold where they are.
+    stopping_ = false;
+    for (OutputGuard& guard : guard_) guard.CancelStopRamp();
   }
+  for (int i = 0; i < link_.ChannelCount(); ++i) {
+    if (!Allowed(i, guard_[i].CheckGo(), wxString())) continue;
+    // With a ramp up set, an output that is off comes on at 0 V and ramps;
+    // if it does not take the 0 V, it is not switched on.
+    if (const std::optional<SetPoint> zero = guard_[i].SetPointBeforeGo()) {
+      if (!SendSetPoint(i, *zero)) continue;
+    }
+    BuildCommandReport(kCommandGo, report_[i]);
+    if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) {
+      reports_.StartReadTimer(kReadTimerPeriodMs);
+      guard_[i].SwitchedOn(now_());
+    }
+  }
+  TellStates();
 }
 
 void ChannelEngine::UsbStop() {
@@ -100,11 +130,49 @@ void ChannelEngine::UsbStop() {
   for (int i = 0; i < link_.ChannelCount(); ++i) BuildCommandReport(kCommandStop, report_[i]);
   link_.UsbExchangeEach(report_, reply_, answered);
   link_.StopServed(stops_asked);
+  stopping_ = false;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
-    if (Judge(i, kCommandStop, answered[i]) != Outcome::kGoodEcho) continue;
+    if (Judge(i, kCommandStop, answered[i]) != Outcome::kGoodEcho) {
+      guard_[i].Halt();  // no ramp goes on; whether the output is off, the supply did not say
+      continue;
+    }
+    guard_[i].SwitchedOff();
     reports_.StopReadTimer();
     reports_.ReadingsCleared();  // all four displays, whichever channel answered
   }
+  TellStates();
+}
+
+void ChannelEngine::Stop() {
+  const std::uint64_t stops_asked = link_.StopsAsked();
+  if (!stopping_) {
+    const OutputGuard::Clock::time_point now = now_();
+    bool ramps = false;
+    for (int i = 0; i < link_.ChannelCount(); ++i) ramps = guard_[i].BeginStopRamp(now) || ramps;
+    if (ramps) {
+      // This Stop has taken up every one asked before it: the ramp's steps
+      // may go out. The outputs that do not ramp down go off now.
+      link_.StopServed(stops_asked);
+      stopping_ = true;
+      for (int i = 0; i < link_.ChannelCount(); ++i) {
+        if (!guard_[i].StopRamping()) StopOne(i);
+      }
+      TellStates();
+      return;
+    }
+  }
+  UsbStop();
+}
+
+bool ChannelEngine::StopOne(int channel) {
+  BuildCommandReport(kCommandStop, report_[channel]);
+  const bool answered = link_.UsbExchange(channel, report_[channel], reply_[channel]);
+  if (Judge(channel, kCommandStop, answered) != Outcome::kGoodEcho) {
+    guard_[channel].Halt();
+    return false;
+  }
+  guard_[channel].SwitchedOff();
+  return true;
 }
 
 void ChannelEngine::UsbRead() {
@@ -115,18 +183,28 @@ void ChannelEngine::UsbRead() {
   }
 }
 
+bool ChannelEngine::SendSetPoint(int channel, SetPoint set_point) {
+  BuildSetReport(VoltsToCounts(set_point.volts), set_point.polarity, report_[channel]);
+  if (Exchange(channel, kCommandSet) != Outcome::kGoodEcho) return false;
+  guard_[channel].Took(set_point);
+  ReportReading(channel);
+  return true;
+}
+
 template <typename SetPointFor>
 void ChannelEngine::SendSetPoints(SetPointFor set_point_for) {
-  if (!go_flag_) return;
+  // While outputs ramp down to stop, a Set does nothing, as after a Stop.
+  if (!go_flag_ || stopping_) return;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     std::uint16_t volts = 0;
     std::uint8_t polarity = 0;
     if (!set_point_for(i, volts, polarity)) continue;  // nothing for this channel
-    BuildSetReport(VoltsToCounts(volts), polarity, report_[i]);
+    // With a ramp, nothing goes out now: the ramp's steps follow.
+    const std::optional<SetPoint> now = guard_[i].AskSet(SetPoint{volts, polarity}, now_());
     // A Set ends at the first channel that does not answer with its echo.
-    if (Exchange(i, kCommandSet) != Outcome::kGoodEcho) break;
-    ReportReading(i);
+    if (now && !SendSetPoint(i, *now)) break;
   }
+  TellStates();
 }
 
 void ChannelEngine::UsbSetFromSettings() {
@@ -140,7 +218,9 @@ void ChannelEngine::UsbSetFromSettings() {
       reports_.ShowStatus(SettingsVoltageErrorText(settings_[i].voltage));
       return false;
     }
-    volts = settings_[i].voltage;
+    const std::uint16_t asked = settings_[i].voltage;
+    if (!Allowed(i, guard_[i].CheckSet(asked), wxString::Format("%d", static_cast<int>(asked)))) return false;
+    volts = asked;
     polarity = settings_[i].polarity;  // sent as it is, not mapped to 0 or 1
     return true;
   });
@@ -151,6 +231,10 @@ void ChannelEngine::UsbSetFromPanel(const PanelSetPoints& clicked) {
     // The user sees the number: anything above the limit is sent as the
     // limit, and the entry shows it.
     const PanelSetPoint set_point = ParsePanelSetPoint(clicked.text[i]);
+    // Refused, the entry keeps what the user typed, and the message says it.
+    const wxString asked = set_point.replace_text ? wxString(clicked.text[i]).Trim(true).Trim(false)
+                                                  : wxString::Format("%d", static_cast<int>(set_point.volts));
+    if (!Allowed(i, guard_[i].CheckSet(set_point.volts), asked)) return false;
     if (set_point.replace_text) {
       reports_.ShowSetPoint(i, clicked.text[i], wxString::Format("%d", static_cast<int>(set_point.volts)));
     }
@@ -167,18 +251,24 @@ void ChannelEngine::LookForLostSupplies() {
     reports_.ShowStatus(wxGetTranslation("A supply was found that is not the one that was lost"));
   }
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (found.channel[i]) reports_.ShowStatus(SupplyFoundAgainText(i));
+    if (!found.channel[i]) continue;
+    lost_told_[i] = false;
+    reports_.ShowStatus(SupplyFoundAgainText(i));
+    reports_.Event(SupplyFoundAgainText(i));
   }
 }
 
 void ChannelEngine::SupplyGone(const std::string& path) {
   const int channel = link_.MarkGone(path);
-  if (channel >= 0) reports_.ShowStatus(SupplyLostText(channel));
+  if (channel < 0) return;
+  reports_.ShowStatus(SupplyLostText(channel));
+  if (!lost_told_[channel]) reports_.Event(SupplyLostText(channel));
+  lost_told_[channel] = true;
 }
 
 void ChannelEngine::PerformLetter(std::uint8_t letter) {
   switch (letter) {
-    case kCommandStop: UsbStop(); break;
+    case kCommandStop: Stop(); break;
     case kCommandGo: UsbGo(); break;
     case kCommandRead: UsbRead(); break;
     case kCommandSet: UsbSetFromSettings(); break;
@@ -205,6 +295,7 @@ void ChannelEngine::ApplySettings(const SettingsReading& reading, bool act) {
 
 void ChannelEngine::ResetLastCommandLetters() {
   for (std::uint8_t& letter : last_command_) letter = kCommandStop;
+  for (bool& told : lost_told_) told = false;  // discovery found the channels afresh
 }
 
 }  // namespace kolvane

@@ -20,9 +20,11 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "device_link.h"
 #include "engine_reports.h"
+#include "output_guard.h"
 #include "panel_set_point.h"
 #include "report.h"
 #include "settings_files.h"
@@ -45,13 +47,23 @@ wxString SupplyFoundAgainText(int channel);
 // "HV 1 did not confirm; it may have taken the last command": a write to
 // the channel was given up while the supply may still take it.
 wxString SupplyInDoubtText(int channel);
+// "HV 1 is tripped; acknowledge the trip first": a Go or a Set refused.
+wxString TrippedRefusalText(int channel);
+// "HV 1: 3200 V is over the limit of 3000 V; not set".
+wxString OverLimitText(int channel, const wxString& volts, int limit);
 
 class ChannelEngine {
  public:
   ChannelEngine(DeviceLink& link, EngineReports& reports) : link_(link), reports_(reports) {}
 
   void UsbGo();
+  // 'C' to every channel at once.
   void UsbStop();
+  // A Stop as the button, a settings file's 'C' and the menu ask for it:
+  // outputs set to ramp down first do so (their readings go on), the others
+  // are sent 'C' at once; once all are at 0 V, UsbStop. Asked again while
+  // outputs ramp down, UsbStop at once.
+  void Stop();
   void UsbRead();
   void UsbSetFromSettings();
   void UsbSetFromPanel(const PanelSetPoints& clicked);
@@ -66,6 +78,21 @@ class ChannelEngine {
 
   // At start and after Find USB Devices: a file that holds 'C' does nothing.
   void ResetLastCommandLetters();
+
+  // Protection (output_guard.h). The settings in force from now on.
+  void Configure(const ProtectionSettings& settings);
+  // At start: the trips the last run left latched; such an output starts
+  // Tripped, and the status bar says so. Every output's state is told.
+  void StartWithTrips(const std::optional<TripRecord> (&trips)[2]);
+  // Someone acknowledged the output's trip: it is Off, and takes Go and Set
+  // again.
+  void AcknowledgeTrip(int channel);
+  // The ramp clock's tick: each output that ramps gets its next step.
+  void RampStep();
+  bool Ramping() const;
+  const OutputGuard& guard(int channel) const { return guard_[channel]; }
+  // The clock ramps and trips are timed by; tests set their own.
+  void SetClock(std::function<OutputGuard::Clock::time_point()> now) { now_ = std::move(now); }
 
   // While a channel is lost: looks for its output among the supplies present
   // now and gives it its channel back, saying so in the status bar; a supply
@@ -99,9 +126,26 @@ class ChannelEngine {
   template <typename SetPointFor>
   void SendSetPoints(SetPointFor set_point_for);
   void PerformLetter(std::uint8_t letter);
+  // Go and Set ask the output's guard; a refusal is said in the status bar
+  // and the event log. True when the command may go to the output.
+  bool Allowed(int channel, OutputGuard::Refusal refusal, const wxString& volts_asked);
+  // A reading just reported: an over-current long enough trips the output.
+  void CheckTrip(int channel, const Reading& reading);
+  // 'C' to one output alone, at once; true when it answered.
+  bool StopOne(int channel);
+  // Tells the window (and the event log) each output whose state changed.
+  void TellStates();
+  void TellTrips();
+  // Sends one set-point and, answered, reports its reading; true if so.
+  bool SendSetPoint(int channel, SetPoint set_point);
 
   DeviceLink& link_;
   EngineReports& reports_;
+  OutputGuard guard_[kChannelSlots];
+  OutputView told_[kChannelSlots];  // each output's state as last told
+  bool stopping_ = false;           // a Stop waits for outputs ramping down
+  bool lost_told_[kChannelSlots] = {};
+  std::function<OutputGuard::Clock::time_point()> now_ = [] { return OutputGuard::Clock::now(); };  // the event log has the channel lost
   bool go_flag_ = false;
   std::uint8_t last_command_[kChannelSlots] = {};
   SettingsRecord settings_[kChannelSlots] = {};

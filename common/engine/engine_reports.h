@@ -6,6 +6,9 @@
 // them.
 #include <wx/string.h>
 
+#include <optional>
+
+#include "output_state.h"
 #include "reading.h"
 
 namespace kolvane {
@@ -28,6 +31,14 @@ class EngineReports {
   // click, `clicked` (it was over the limit, or no number): the entry is to
   // show `used`, unless the user has typed something else since.
   virtual void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) = 0;
+  // The output's state changed (Off, Ramping up to N V, On, Ramping down,
+  // Tripped).
+  virtual void OutputStateChanged(int /*channel*/, const OutputView& /*view*/) {}
+  // One line for the event log: a state change, a trip, an acknowledgement,
+  // a refused command, a supply lost or found.
+  virtual void Event(const wxString& /*text*/) {}
+  // The trips latched now, to be kept for the next start.
+  virtual void TripsChanged(const std::optional<TripRecord> (&/*trips*/)[2]) {}
 };
 
 }  // namespace kolvane

@@ -26,6 +26,11 @@ enum CommandLetter : std::uint8_t {
 constexpr std::uint16_t kMaxSetPointVolts = 3100;
 constexpr double kVoltsToCounts = 19.8591;
 
+// The status byte of a reply: bit 0 the output is on, bit 1 its polarity is
+// positive (the polarity byte last set is not 0).
+constexpr std::uint8_t kStatusOn = 0x01;
+constexpr std::uint8_t kStatusPositive = 0x02;
+
 // Builds a 'G', 'C' or 'R' report; every byte of `report` is written.
 void BuildCommandReport(std::uint8_t letter, Report& report);
 

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <string>
+#include <vector>
 
 #include "engine_reports.h"
 #include "measurement_logs.h"
@@ -50,6 +51,13 @@ class FakeEngineReports : public EngineReports {
     if (set_point[channel] == clicked.utf8_string()) set_point[channel] = used.utf8_string();
   }
 
+  void OutputStateChanged(int channel, const OutputView& view) override { state[channel] = view; }
+  void Event(const wxString& text) override { events.push_back(text.utf8_string()); }
+  void TripsChanged(const std::optional<TripRecord> (&latched)[2]) override {
+    for (int i = 0; i < 2; ++i) trips[i] = latched[i];
+    ++trips_told;
+  }
+
   // The entries and "Positive" choices as a click of "Set HV" takes them.
   PanelSetPoints Clicked() const {
     PanelSetPoints clicked;
@@ -67,6 +75,10 @@ class FakeEngineReports : public EngineReports {
   bool timer_running = false;
   int timer_period_ms = 0;
   int timer_starts = 0;
+  OutputView state[2];
+  std::vector<std::string> events;
+  std::optional<TripRecord> trips[2];
+  int trips_told = 0;
 
  private:
   MeasurementLogs* logs_;
