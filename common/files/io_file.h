@@ -1,6 +1,6 @@
 #pragma once
-// All of the programs' own file access: appending a measurement line to a log,
-// and reading a settings file. Each call opens and closes its file, so nothing
+// All of the programs' own file access: appending a line to a log, reading a
+// settings file or another small file, and replacing a file whole. Each call opens and closes its file, so nothing
 // stays open between calls and other programs may read or replace the files
 // at any time. Failures reach the user through wx's log, in wx's own words.
 #include <wx/string.h>
