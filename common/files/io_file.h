@@ -1,6 +1,6 @@
 #pragma once
-// All of the programs' own file access: appending a measurement line to a log,
-// and reading a settings file. Each call opens and closes its file, so nothing
+// All of the programs' own file access: appending a line to a log, reading a
+// settings file or another small file, and replacing a file whole. Each call opens and closes its file, so nothing
 // stays open between calls and other programs may read or replace the files
 // at any time. Failures reach the user through wx's log, in wx's own words.
 #include <wx/string.h>
@@ -51,6 +51,24 @@ class IOFile {
   // log; a file renamed but not read is left under its new name).
   std::string TakeFile(const FixedPath& path);
 
+  // Writes `bytes` as the whole new content of the file at `path`, so that
+  // a reader at any moment finds the old content whole or the new content
+  // whole, and a crash or a full disk leaves the old one. The bytes go to a
+  // file of this call's own beside it (`path`, ".new", the process id, "-",
+  // a count; made only if no such file is there, never through a link),
+  // are flushed to the disk, and that file is renamed over `path`. POSIX:
+  // the new file keeps the mode of the file it replaces, else 0664 (the
+  // data folder's group shares it). On any failure the own file is
+  // removed, `path` is left as it was, the failure is reported through
+  // wx's log, and false is returned.
+  bool ReplaceFile(const FixedPath& path, const std::string& bytes);
+
+  // The whole file at `path`, when it is a regular file of at most
+  // `max_bytes` bytes. Nothing when there is no file (not reported), or
+  // when it is not a regular file (a FIFO, a folder, a device: never waited
+  // on), is larger, or cannot be read (reported through wx's log).
+  std::optional<std::string> ReadSmallFile(const FixedPath& path, std::size_t max_bytes);
+
   // Reads the first 619 bytes of the settings file at `path` into a record.
   // Empty when the read gave no bytes: the file is missing, unreadable, not a
   // regular file (a FIFO, a folder, a device: never waited on) or empty.
@@ -66,6 +84,8 @@ class IOFile {
   // The system's part of TakeFile; `own` is the name the file may be
   // renamed to.
   std::string TakeFileAs(const FixedPath& path, const FixedPath& own);
+  // The system's part of ReplaceFile; `own` is the new file's name.
+  bool ReplaceFileAs(const FixedPath& path, const FixedPath& own, const std::string& bytes);
 };
 
 }  // namespace kolvane

@@ -43,6 +43,67 @@ bool WriteAll(int fd, const char* text, std::size_t length, std::size_t& written
 // A full disk or quota passes: the line can be written once room is made.
 bool Passes(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// Opens the file at `path` for reading, when it is a regular file. O_NONBLOCK:
+// a FIFO (or any other special file) there must not hold the files' thread
+// in open(); it is then refused after a look at it. -1 when it cannot be
+// read, reported, except a missing file when not `report_missing`.
+int OpenRegular(const FixedPath& fixed, bool report_missing) {
+  const wxString& path = fixed.text;
+  const int fd = open(fixed.native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (report_missing || errno != ENOENT) wxLogSysError(_("can't open file '%s'"), path);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    wxLogSysError(_("can't open file '%s'"), path);
+    CloseReported(fd);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), path);
+    CloseReported(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Reads on to the end of the file, or until `bytes` holds more than `limit`
+// bytes; false when a read failed (reported).
+bool ReadToEnd(int fd, std::size_t limit, std::string& bytes) {
+  char chunk[64 * 1024];
+  while (bytes.size() <= limit) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      wxLogSysError(_("can't read from file descriptor %d"), fd);
+      return false;
+    }
+    if (n == 0) break;  // end of file
+    bytes.append(chunk, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The mode a new file at `path` is given: that of the regular file it
+// replaces, else read and write for the owner and the data folder's group.
+mode_t ModeFor(const FixedPath& fixed) {
+  struct stat info;
+  if (stat(fixed.native.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return 0664;
+}
+
+// Flushes the folder holding `path`, so that a rename in it outlives a
+// crash. Some file systems cannot flush a folder; the rename stands anyway.
+void FlushFolderOf(const FixedPath& fixed) {
+  const std::size_t slash = fixed.native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fixed.native.substr(0, slash);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 }  // namespace
 
 AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std::size_t length,
@@ -99,55 +160,21 @@ std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own_path
     if (errno != ENOENT) wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own_text);
     return std::string();
   }
-  // O_NONBLOCK and a look at it: a special file is never waited on.
-  const int fd = open(own.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    wxLogSysError(_("can't open file '%s'"), own_text);
-    return std::string();
-  }
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    wxLogError(_("can't open file '%s' (not a regular file)"), own_text);
-    CloseReported(fd);
-    return std::string();
-  }
+  const int fd = OpenRegular(own_path, true);
+  if (fd < 0) return std::string();
   std::string bytes;
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      wxLogSysError(_("can't read from file descriptor %d"), fd);
-      CloseReported(fd);
-      return std::string();
-    }
-    if (n == 0) break;  // end of file
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
+  const bool read_whole = ReadToEnd(fd, std::string().max_size(), bytes);
   CloseReported(fd);
+  if (!read_whole) return std::string();
   if (unlink(own.c_str()) != 0) wxLogSysError(_("File '%s' couldn't be removed"), own_text);
   return bytes;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
-  // O_NONBLOCK: a FIFO (or any other special file) at the path must not hold
-  // the files' thread in open(); such a path is then refused after a look at it.
-  const wxString& path = fixed.text;
-  const int fd = open(fixed.native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    wxLogSysError(_("can't open file '%s'"), path);
-    return std::nullopt;
-  }
+  const int fd = OpenRegular(fixed, true);
+  if (fd < 0) return std::nullopt;
   struct stat info;
-  if (fstat(fd, &info) != 0) {
-    wxLogSysError(_("can't open file '%s'"), path);
-    CloseReported(fd);
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    wxLogError(_("can't open file '%s' (not a regular file)"), path);
-    CloseReported(fd);
-    return std::nullopt;
-  }
+  if (fstat(fd, &info) != 0) info.st_size = kSettingsReadLimit;
   unsigned char data[kSettingsReadLimit];
   std::size_t count = 0;
   // Up to the limit or the end of the file. A regular file gives what it
@@ -168,6 +195,56 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
   CloseReported(fd);
   if (count == 0) return std::nullopt;
   return ScanSettings(data, count);
+}
+
+std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& fixed, std::size_t max_bytes) {
+  const int fd = OpenRegular(fixed, false);
+  if (fd < 0) return std::nullopt;
+  // One byte past the bound tells a file too large, also one that grew
+  // since it was opened.
+  std::string bytes;
+  const bool read_whole = ReadToEnd(fd, max_bytes, bytes);
+  CloseReported(fd);
+  if (!read_whole) return std::nullopt;
+  if (bytes.size() > max_bytes) {
+    wxLogError(_("can't read file '%s' (larger than %lu bytes)"), fixed.text, static_cast<unsigned long>(max_bytes));
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool IOFile::ReplaceFileAs(const FixedPath& fixed, const FixedPath& own, const std::string& bytes) {
+  // O_EXCL and O_NOFOLLOW: the new file is made here, never opened through
+  // a link or a file another program planted under its name.
+  const mode_t mode = ModeFor(fixed);
+  const int fd = open(own.native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  if (fd < 0) {
+    wxLogSysError(_("can't open file '%s'"), own.text);
+    return false;
+  }
+  // fchmod, not the umask's cut of open()'s mode: the group keeps its write.
+  bool done = fchmod(fd, mode) == 0;
+  if (!done) wxLogSysError(_("can't open file '%s'"), own.text);
+  std::size_t written = 0;
+  if (done && !(done = WriteAll(fd, bytes.data(), bytes.size(), written))) {
+    wxLogSysError(_("can't write to file descriptor %d"), fd);
+  }
+  if (done && !(done = fsync(fd) == 0)) wxLogSysError(_("can't flush file descriptor %d"), fd);
+  // A close that fails after a write may have lost it (a network file
+  // system reports late).
+  if (close(fd) != 0 && errno != EINTR && done) {
+    wxLogSysError(_("can't close file descriptor %d"), fd);
+    done = false;
+  }
+  if (done && !(done = rename(own.native.c_str(), fixed.native.c_str()) == 0)) {
+    wxLogSysError(_("File '%s' couldn't be renamed '%s'"), own.text, fixed.text);
+  }
+  if (!done) {
+    if (unlink(own.native.c_str()) != 0) wxLogSysError(_("File '%s' couldn't be removed"), own.text);
+    return false;
+  }
+  FlushFolderOf(fixed);
+  return true;
 }
 
 }  // namespace kolvane

@@ -1,6 +1,6 @@
 // IOFile's calls on a path given as text (the path is put in its system form
 // first; the ticks use the fixed paths, made once), the two forms of the
-// append, and the name a file is taken under.
+// append, and the names a file is taken under and a new one written as.
 #include "io_file.h"
 
 #include <wx/utils.h>
@@ -21,11 +21,21 @@ AppendResult IOFile::TryAppendText(const char* text, const FixedPath& path, std:
   return AppendLogged(text, path, length, false);
 }
 
-std::string IOFile::TakeFile(const FixedPath& path) {
-  // A name no other call uses: not another program's (the process id), nor
-  // another thread's of this one (the count).
-  static std::atomic<unsigned long> takes{0};
-  return TakeFileAs(path, MakeFixedPath(wxString::Format("%s.%lu-%lu", path.text, wxGetProcessId(), ++takes)));
+namespace {
+
+// A name beside `path` that no other call uses: not another program's (the
+// process id), nor another thread's of this one (the count).
+FixedPath OwnName(const FixedPath& path, const char* mark) {
+  static std::atomic<unsigned long> calls{0};
+  return MakeFixedPath(wxString::Format("%s.%s%lu-%lu", path.text, mark, wxGetProcessId(), ++calls));
+}
+
+}  // namespace
+
+std::string IOFile::TakeFile(const FixedPath& path) { return TakeFileAs(path, OwnName(path, "")); }
+
+bool IOFile::ReplaceFile(const FixedPath& path, const std::string& bytes) {
+  return ReplaceFileAs(path, OwnName(path, "new"), bytes);
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {

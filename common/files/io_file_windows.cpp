@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <string>
 
 #include "io_file.h"
@@ -54,6 +55,63 @@ void CutOff(const FixedPath& fixed, std::size_t written) {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
+// Opens the file at `path` for reading, when it is a disk file: a pipe or a
+// device there could hold the files' thread in ReadFile. INVALID_HANDLE_VALUE
+// when it cannot be read, reported, except a missing file when not
+// `report_missing`.
+HANDLE OpenDiskFile(const FixedPath& fixed, bool report_missing) {
+  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (report_missing || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+      SetLastError(error);
+      wxLogSysError(_("can't open file '%s'"), fixed.text);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
+    CloseReported(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// Reads on to the end of the file, or until `bytes` holds more than `limit`
+// bytes; false when a read failed (reported).
+bool ReadToEnd(HANDLE file, std::size_t limit, std::string& bytes) {
+  char chunk[64 * 1024];
+  while (bytes.size() <= limit) {
+    DWORD n = 0;
+    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
+      wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+      return false;
+    }
+    if (n == 0) break;  // end of file
+    bytes.append(chunk, n);
+  }
+  return true;
+}
+
+// Writes all of `length`; false with the last error set when the file
+// takes no more. `written` is what went in.
+bool WriteAll(HANDLE file, const char* text, std::size_t length, std::size_t& written) {
+  written = 0;
+  while (written < length) {
+    DWORD n = 0;
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(length - written, 1u << 30));
+    if (!WriteFile(file, text + written, part, &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    written += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std::size_t length,
@@ -72,15 +130,7 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
     return AppendResult::kFailed;
   }
   std::size_t written = 0;
-  bool whole = true;
-  while (written < length) {
-    DWORD n = 0;
-    if (!WriteFile(file, text + written, static_cast<DWORD>(length - written), &n, nullptr) || n == 0) {
-      whole = false;
-      break;
-    }
-    written += n;
-  }
+  const bool whole = WriteAll(file, text, length, written);
   if (!whole) {
     const DWORD error = GetLastError();
     CloseReported(file);
@@ -125,16 +175,9 @@ std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath&) {
     return std::string();
   }
   std::string bytes;
-  char chunk[64 * 1024];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(file, chunk, sizeof chunk, &n, nullptr)) {
-      wxLogSysError(_("can't read from file descriptor %d"), Number(file));
-      CloseReported(file);
-      return std::string();
-    }
-    if (n == 0) break;  // end of file
-    bytes.append(chunk, n);
+  if (!ReadToEnd(file, bytes.max_size(), bytes)) {
+    CloseReported(file);
+    return std::string();
   }
   FILE_DISPOSITION_INFO gone{};
   gone.DeleteFile = TRUE;
@@ -146,19 +189,8 @@ std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath&) {
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
-  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    wxLogSysError(_("can't open file '%s'"), fixed.text);
-    return std::nullopt;
-  }
-  // A pipe or a device at the path could hold the files' thread in ReadFile.
-  if (GetFileType(file) != FILE_TYPE_DISK) {
-    wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
-    CloseReported(file);
-    return std::nullopt;
-  }
+  const HANDLE file = OpenDiskFile(fixed, true);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   unsigned char data[kSettingsReadLimit];
   std::size_t count = 0;
   while (count < kSettingsReadLimit) {
@@ -173,6 +205,53 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
   CloseReported(file);
   if (count == 0) return std::nullopt;
   return ScanSettings(data, count);
+}
+
+std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& fixed, std::size_t max_bytes) {
+  const HANDLE file = OpenDiskFile(fixed, false);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  // One byte past the bound tells a file too large, also one that grew
+  // since it was opened.
+  std::string bytes;
+  const bool read_whole = ReadToEnd(file, max_bytes, bytes);
+  CloseReported(file);
+  if (!read_whole) return std::nullopt;
+  if (bytes.size() > max_bytes) {
+    wxLogError(_("can't read file '%s' (larger than %lu bytes)"), fixed.text, static_cast<unsigned long>(max_bytes));
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+bool IOFile::ReplaceFileAs(const FixedPath& fixed, const FixedPath& own, const std::string& bytes) {
+  // CREATE_NEW: the new file is made here, never one another program
+  // planted under its name. No sharing while it is written.
+  const HANDLE file = CreateFileW(own.native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    wxLogSysError(_("can't open file '%s'"), own.text);
+    return false;
+  }
+  std::size_t written = 0;
+  bool done = WriteAll(file, bytes.data(), bytes.size(), written);
+  if (!done) wxLogSysError(_("can't write to file descriptor %d"), Number(file));
+  if (done && !(done = FlushFileBuffers(file) != FALSE)) {
+    wxLogSysError(_("can't flush file descriptor %d"), Number(file));
+  }
+  if (!CloseHandle(file) && done) {
+    wxLogSysError(_("can't close file descriptor %d"), Number(file));
+    done = false;
+  }
+  // MOVEFILE_WRITE_THROUGH: the call returns once the rename is on the disk.
+  if (done && !(done = MoveFileExW(own.native.c_str(), fixed.native.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE)) {
+    wxLogSysError(_("File '%s' couldn't be renamed '%s'"), own.text, fixed.text);
+  }
+  if (!done) {
+    if (!DeleteFileW(own.native.c_str())) wxLogSysError(_("File '%s' couldn't be removed"), own.text);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kolvane

@@ -17,7 +17,10 @@ DataPaths::DataPaths(const wxString& folder)
       help_(Join(Join(folder, "Help Files"), "KLVN Help.chm")),
       settings_{MakeFixedPath(Join(folder, "Settings_1.txt")), MakeFixedPath(Join(folder, "Settings_2.txt"))},
       logs_{MakeFixedPath(Join(output_, "Output_1.txt")), MakeFixedPath(Join(output_, "Output_2.txt"))},
-      kept_{MakeFixedPath(logs_[0].text + ".waiting"), MakeFixedPath(logs_[1].text + ".waiting")} {}
+      kept_{MakeFixedPath(logs_[0].text + ".waiting"), MakeFixedPath(logs_[1].text + ".waiting")},
+      protection_(MakeFixedPath(Join(folder, "Protection.txt"))),
+      trips_(MakeFixedPath(Join(output_, "Trips.txt"))),
+      events_(MakeFixedPath(Join(output_, "Events.txt"))) {}
 
 DataPaths ProgramDataPaths() { return DataPaths(wxString::FromUTF8(kDataFolderPath)); }
 

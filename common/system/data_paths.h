@@ -45,6 +45,15 @@ class DataPaths {
   // next start of either program to put into the log.
   const FixedPath& KeptLinesFile(int channel) const { return kept_[channel]; }
   const wxString& OutputFolder() const { return output_; }
+  // Protection.txt: each output's protection, for people and scripts to
+  // read and write.
+  const FixedPath& ProtectionFile() const { return protection_; }
+  // Output/Trips.txt: the outputs tripped and not yet acknowledged, kept
+  // across a restart.
+  const FixedPath& TripsFile() const { return trips_; }
+  // Output/Events.txt: what the outputs did (switched on, ramped, tripped),
+  // one line an event.
+  const FixedPath& EventLogFile() const { return events_; }
   // Help Files/KLVN Help.chm
   const wxString& HelpFile() const { return help_; }
 
@@ -55,6 +64,9 @@ class DataPaths {
   FixedPath settings_[2];
   FixedPath logs_[2];
   FixedPath kept_[2];
+  FixedPath protection_;
+  FixedPath trips_;
+  FixedPath events_;
 };
 
 // The paths under the folder compiled into this executable.

@@ -20,7 +20,61 @@ void CivilFromDays(long long days, int& year, unsigned& month, unsigned& day) {
   year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar:
+// CivilFromDays the other way.
+long long DaysFromCivil(int year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(year - era * 400);
+  const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// Reads `count` digits at `at` of `text` into `value`.
+bool Digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+  if (at + count > text.size()) return false;
+  value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::chrono::system_clock::time_point> ParseIsoLocalTime(std::string_view text) {
+  // 0123456789012345678901234567
+  // 2026-12-16T16:40:01.250+01:00
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+  if (!Digits(text, 0, 4, year) || !Digits(text, 5, 2, month) || !Digits(text, 8, 2, day) ||
+      !Digits(text, 11, 2, hour) || !Digits(text, 14, 2, minute) || !Digits(text, 17, 2, second) ||
+      !Digits(text, 20, 3, millis) || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.') {
+    return std::nullopt;
+  }
+  long east = 0;
+  if (text.substr(23) != "Z") {
+    int offset_hours = 0, offset_minutes = 0;
+    if (text.size() != 29 || (text[23] != '+' && text[23] != '-') || !Digits(text, 24, 2, offset_hours) ||
+        text[26] != ':' || !Digits(text, 27, 2, offset_minutes) || offset_minutes > 59) {
+      return std::nullopt;
+    }
+    east = (text[23] == '-' ? -1 : 1) * (offset_hours * 3600L + offset_minutes * 60L);
+  }
+  static const unsigned kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (month < 1 || month > 12 || day < 1 || static_cast<unsigned>(day) > kMonthDays[month - 1] ||
+      (month == 2 && day == 29 && !leap) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const long long local = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+                          hour * 3600LL + minute * 60LL + second;
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::milliseconds((local - east) * 1000 + millis)));
+}
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point time, const UtcOffset& offset) {
   using std::chrono::duration_cast;

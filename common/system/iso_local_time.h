@@ -5,7 +5,9 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "local_time.h"
 
@@ -17,5 +19,11 @@ using UtcOffset = std::function<long(std::time_t t)>;
 
 // "2026-12-16T16:40:01.250+01:00": `time` in the local time `offset` gives.
 std::string IsoLocalTime(std::chrono::system_clock::time_point time, const UtcOffset& offset = SystemUtcOffset);
+
+// The moment a text IsoLocalTime gives stands for, its offset included, to
+// the millisecond: IsoLocalTime's exact form ("2026-12-16T16:40:01.250+01:00",
+// or "Z" for +00:00). Nothing for any other text or a date that does not
+// exist.
+std::optional<std::chrono::system_clock::time_point> ParseIsoLocalTime(std::string_view text);
 
 }  // namespace kolvane

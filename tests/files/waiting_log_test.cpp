@@ -17,33 +17,15 @@
 #include <vector>
 
 #include "captured_log.h"
+#include "held_log.h"
 #include "temp_folder.h"
 
 namespace kolvane {
 namespace {
 
 using testing::CapturedLog;
+using testing::HeldLog;
 using testing::TempFolder;
-
-// A log in memory that takes nothing while `state` is not kWritten; the
-// results in `next` come first, one an append.
-class HeldLog : public IOFile {
- public:
-  AppendResult TryAppendText(const char* text, const FixedPath&, std::size_t length) override {
-    ++appends;
-    AppendResult result = state;
-    if (!next.empty()) {
-      result = next.front();
-      next.pop_front();
-    }
-    if (result == AppendResult::kWritten) bytes.append(text, length);
-    return result;
-  }
-  AppendResult state = AppendResult::kWritten;
-  std::deque<AppendResult> next;
-  std::string bytes;
-  int appends = 0;
-};
 
 std::string Line(int n) { return std::to_string(n) + "\t" + std::to_string(n) + "\t3\r\n"; }
 std::string Lines(int from, int to) {

@@ -1,0 +1,24 @@
+#pragma once
+// The files people and scripts read and write: their lines, and numbers
+// always with a '.', whatever the locale, and never in an exponent form.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvane {
+
+// `value` in its shortest plain decimal form that reads back as exactly
+// `value` ("2.345", "0.5", "3100"); with `decimals` >= 0, rounded to that
+// many decimals instead ("2.000").
+std::string PlainNumber(double value, int decimals = -1);
+
+// The number `text` is, all of it: digits with at most one '.' among or
+// after them ("2.345", "3100", ".5"), an optional '-' ahead. Nothing for
+// anything else (a ',', an exponent, "inf", a space, trailing text).
+bool ReadPlainNumber(std::string_view text, double& value);
+
+// The lines of `bytes`, each without its LF or CR LF; a last line without
+// one counts too.
+std::vector<std::string_view> TextLines(std::string_view bytes);
+
+}  // namespace kolvane
