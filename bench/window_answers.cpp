@@ -14,6 +14,9 @@
 //                    thread stays in it)
 //   stalled read     every settings read blocks for 10 s
 //   held log         another program holds both logs
+//   ramping          both outputs ramp from 0 V toward 3000 V at 100 V/s
+//                    (a step every half second, each read and logged) for
+//                    the whole scenario, readings going on
 //
 // Usage: window_answers [SECONDS per scenario, 20]   (under a display)
 #include <wx/app.h>
@@ -54,7 +57,7 @@ class PacedBus : public testing::GatedBus {
   }
 };
 
-enum class Fault { kNone, kSilentAndLetters, kHeldWrite, kStalledRead, kHeldLog };
+enum class Fault { kNone, kSilentAndLetters, kHeldWrite, kStalledRead, kHeldLog, kRamping };
 
 struct Scenario {
   const char* name;
@@ -67,7 +70,13 @@ const Scenario kScenarios[] = {
     {"held write", Fault::kHeldWrite},
     {"stalled read", Fault::kStalledRead},
     {"held log", Fault::kHeldLog},
+    {"ramping", Fault::kRamping},
 };
+
+// Both outputs ramp at 100 V/s, up and down.
+const char kRampingProtection[] =
+    "HV1.ramp_up_V_per_s = 100\r\nHV1.ramp_down_V_per_s = 100\r\n"
+    "HV2.ramp_up_V_per_s = 100\r\nHV2.ramp_down_V_per_s = 100\r\n";
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
@@ -90,6 +99,7 @@ class Runner : public wxEvtHandler {
   void Start() {
     const Scenario& s = kScenarios[index_];
     for (const char* name : {"/Settings_1.txt", "/Settings_2.txt"}) WriteFile(folder_ + name, "G 0000 0\r\n");
+    WriteFile(folder_ + "/Protection.txt", s.fault == Fault::kRamping ? kRampingProtection : "");
     auto bus = std::make_unique<SimulatedHidBus>();
     for (int i = 0; i < 2; ++i) {
       auto supply = AddSupply(*bus, i, i == 0 ? 1000 : 2000);
@@ -111,6 +121,11 @@ class Runner : public wxEvtHandler {
       case Fault::kStalledRead: files_->settings_gate.Close(); break;
       case Fault::kHeldLog: files_->logs_held = true; break;
       case Fault::kSilentAndLetters: letters_.Start(500); break;
+      case Fault::kRamping:
+        WriteFile(folder_ + "/Settings_1.txt", "S 3000 1\r\n");
+        frame_->settings_timer().Notify();
+        frame_->SettleForTesting(std::chrono::seconds(2));
+        break;
       case Fault::kNone: break;
     }
     lateness_.clear();

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "device_watch.h"
+#include "event_log.h"
 #include "measurement_logs.h"
+#include "protection_file.h"
 #include "report_layout.h"
 #include "settings_files.h"
+#include "trips_file.h"
 #include "window_mail.h"
 #include "work_thread.h"
 
@@ -24,6 +27,9 @@ namespace {
 // channel is lost, the supplies present are looked through every this many
 // settings ticks (2 s); while none is lost, never.
 constexpr unsigned kSettingsTicksPerLook = 4;
+// The protection and trips files are a few hundred bytes; anything larger
+// is not theirs.
+constexpr std::size_t kProtectionFileMost = 64 * 1024;
 
 std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point until) {
   const auto left =
@@ -43,6 +49,7 @@ struct Station::Inside : EngineReports {
         mail(&window, std::move(post)),
         engine(services.supplies->link, *this),
         logs(*services.files, services.paths),
+        events(*services.files, services.paths.EventLogFile()),
         supplies(kQueuedCommands),
         files(kQueuedCommands) {}
 
@@ -71,11 +78,26 @@ struct Station::Inside : EngineReports {
   void ShowSetPoint(int channel, const wxString& clicked, const wxString& used) override {
     ToWindow([channel, clicked, used](StationWindow& w) { w.ShowSetPoint(channel, clicked, used); });
   }
+  void OutputStateChanged(int channel, const OutputView& view) override {
+    ToWindow([channel, view](StationWindow& w) { w.ShowOutputState(channel, view); });
+  }
+  void Event(const wxString& text) override {
+    events.Add(WallClock::now(), text);
+    files.Raise(events_box);
+  }
+  void TripsChanged(const std::optional<TripRecord> (&trips)[2]) override {
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      for (int i = 0; i < 2; ++i) trips_to_keep[i] = trips[i];
+    }
+    files.Raise(trips_box);
+  }
   void ToWindow(std::function<void(StationWindow&)> call) { mail.Send(std::move(call)); }
 
   // Supplies' thread, after every piece of work there: whether a channel is
   // lost now; the logs asked, once, to take the readings.
   void AfterSuppliesWork() {
+    ramping = engine.Ramping();
     supply_lost = services.supplies->link.AnyLost();
     channels = services.supplies->link.ChannelCount();
     if (readings_for_logs) {
@@ -217,6 +239,106 @@ struct Station::Inside : EngineReports {
     if (arrived) engine.LookForLostSupplies();
   }
 
+  // Supplies' thread, before any command: the protection in force and the
+  // trips the last run left latched. Read here, not on the files' thread,
+  // so that no Go or Set can come before them.
+  void LoadProtection() {
+    IOFile& io = *services.files;
+    const std::string bytes = io.ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost).value_or("");
+    const ProtectionFileReading reading = ParseProtectionFile(bytes, ProtectionSettings());
+    std::optional<TripRecord> trips[2];
+    ParseTripsFile(io.ReadSmallFile(services.paths.TripsFile(), kProtectionFileMost).value_or(""), trips);
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      protection_bytes = bytes;
+      protection_in_force = reading.settings;
+      protection_loaded = true;
+    }
+    engine.Configure(reading.settings);
+    engine.StartWithTrips(trips);
+    TellProtection(reading);
+  }
+  // The window hears of the protection in force, and of what in the file
+  // was not understood.
+  void TellProtection(const ProtectionFileReading& reading) {
+    const ProtectionSettings settings = reading.settings;
+    ToWindow([settings](StationWindow& w) { w.ShowProtection(settings); });
+    for (const wxString& problem : reading.problems) ShowStatus(problem);
+  }
+  // Files' thread, on the settings tick: the protection file again; when
+  // its bytes changed (a person or a script wrote it), what it says is in
+  // force from the supplies' next piece of work. A file gone while the
+  // programs run leaves the protection as it was.
+  void CheckProtectionFile() {
+    std::optional<std::string> bytes =
+        services.files->ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost);
+    ProtectionFileReading reading;
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      if (!protection_loaded || !bytes || *bytes == protection_bytes) return;
+      protection_bytes = *bytes;
+      reading = ParseProtectionFile(*bytes, protection_in_force);
+      protection_in_force = reading.settings;
+    }
+    TakeUpProtection(reading, _("Protection settings read from %s"));
+  }
+  // Files' thread: the dialog's protection, written whole; in force once
+  // written.
+  void WriteProtection(const ProtectionSettings& settings) {
+    const std::string bytes = FormatProtectionFile(settings);
+    const FixedPath& path = services.paths.ProtectionFile();
+    if (!services.files->ReplaceFile(path, bytes)) {
+      ShowStatus(wxString::Format(_("Could not save %s"), path.text));
+      return;
+    }
+    ProtectionFileReading reading;
+    reading.settings = settings;
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      protection_bytes = bytes;
+      protection_in_force = settings;
+    }
+    TakeUpProtection(reading, _("Protection settings saved to %s"));
+  }
+  void TakeUpProtection(const ProtectionFileReading& reading, const wxString& news) {
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      protection_to_apply = reading.settings;
+    }
+    supplies.Raise(protection_box);
+    const wxString text = wxString::Format(news, services.paths.ProtectionFile().text);
+    ShowStatus(text);
+    Event(text);
+    TellProtection(reading);
+  }
+  // Supplies' thread: the protection handed over.
+  void ApplyProtection() {
+    std::optional<ProtectionSettings> settings;
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      settings.swap(protection_to_apply);
+    }
+    if (settings) engine.Configure(*settings);
+  }
+  // Files' thread: the trips latched now, kept for the next start.
+  void KeepTrips() {
+    std::optional<TripRecord> trips[2];
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      for (int i = 0; i < 2; ++i) trips[i] = trips_to_keep[i];
+    }
+    const FixedPath& path = services.paths.TripsFile();
+    if (!services.files->ReplaceFile(path, FormatTripsFile(trips))) {
+      const wxString text = wxString::Format(_("Could not save %s"), path.text);
+      ShowStatus(text);
+      events.Add(WallClock::now(), text);
+      FlushEvents();
+    }
+  }
+  void FlushEvents() {
+    for (wxString& news : events.Flush()) ShowStatus(news);
+  }
+
   // Files' thread: what waits goes into the logs; the status bar says what
   // there is to say of it.
   void FlushLogs() {
@@ -226,16 +348,26 @@ struct Station::Inside : EngineReports {
   // is kept for the next start.
   void FlushAndKeepLogs() {
     for (wxString& news : logs.FlushAndKeep()) ShowStatus(news);
+    FlushEvents();
   }
 
   ProgramServices services;
   WindowMail mail;
   ChannelEngine engine;  // supplies' thread only
   MeasurementLogs logs;
+  EventLog events;
   std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
   bool readings_for_logs = false;                           // supplies' thread only
   std::atomic<bool> supply_lost{false};
   std::atomic<int> channels{0};  // as the last piece of work on the supplies left them
+  std::atomic<bool> ramping{false};  // an output ramps: the settings tick steps it
+
+  std::mutex protection_mutex;
+  bool protection_loaded = false;  // the supplies' thread read it at start
+  std::string protection_bytes;    // the protection file as last taken up
+  ProtectionSettings protection_in_force;
+  std::optional<ProtectionSettings> protection_to_apply;
+  std::optional<TripRecord> trips_to_keep[2];
 
   std::mutex settings_mutex;
   std::optional<SettingsReading> waiting_settings;
@@ -257,8 +389,12 @@ struct Station::Inside : EngineReports {
   int stop_box = -1;
   int settings_box = -1;
   int read_box = -1;
+  int ramp_box = -1;
+  int protection_box = -1;
   int settings_read_box = -1;
   int logs_box = -1;
+  int events_box = -1;
+  int trips_box = -1;
 };
 
 namespace {
@@ -290,7 +426,7 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.AfterSuppliesWork();
   }));
   in.stop_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
-    i.engine.UsbStop();  // serves every Stop asked for before it began
+    i.engine.Stop();  // serves every Stop asked for before it began
     i.AfterSuppliesWork();
   }));
   in.settings_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
@@ -301,9 +437,24 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.engine.UsbRead();
     i.AfterSuppliesWork();
   }));
-  in.settings_read_box =
-      in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.ReadSettings(); }));
+  in.ramp_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.engine.RampStep();
+    i.AfterSuppliesWork();
+  }));
+  in.protection_box = in.supplies.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.ApplyProtection();
+    i.AfterSuppliesWork();
+  }));
+  in.settings_read_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) {
+    i.ReadSettings();
+    i.CheckProtectionFile();
+  }));
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
+  in.events_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushEvents(); }));
+  in.trips_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.KeepTrips(); }));
+  // The supplies' first work, before any command: the protection in force
+  // and the trips the last run left.
+  in.supplies.Post(SuppliesJob<Inside>(inside_, [](Inside& i) { i.LoadProtection(); }));
   // The files' first work: the lines kept at the last quit go into the logs
   // (the first flush takes them), and the status bar says so.
   in.files.Raise(in.logs_box);
@@ -358,6 +509,8 @@ void Station::SettingsTick() {
   // Ahead of the saves and the logs' appends: a file's 'C' waits for none
   // of them.
   in.files.RaiseFirst(in.settings_read_box);
+  // The ramps' clock: each output that ramps takes its next step.
+  if (in.ramping) in.supplies.Raise(in.ramp_box);
   if (!watch_ && in.supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
     in.DeviceChanged({DeviceChange::Kind::kArrived, std::string()});
   }
@@ -386,9 +539,17 @@ void Station::Save(const wxString& path, SaveLine::MakeBytes make) {
   }
 }
 
-void Station::SaveProtection(const ProtectionSettings&) {}
+void Station::SaveProtection(const ProtectionSettings& settings) {
+  if (shut_down_) return;
+  const bool queued = inside_->files.Post([inside = inside_, settings] { inside->WriteProtection(settings); });
+  if (!queued) {
+    inside_->ShowStatus(wxString::Format(_("Could not save %s"), inside_->services.paths.ProtectionFile().text));
+  }
+}
 
-void Station::AcknowledgeTrip(int) {}
+void Station::AcknowledgeTrip(int channel) {
+  Command([channel](Inside& i) { i.engine.AcknowledgeTrip(channel); });
+}
 
 void Station::AddReadingListener(std::shared_ptr<ReadingListener> listener) {
   inside_->listeners.push_back(std::move(listener));

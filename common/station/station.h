@@ -8,14 +8,17 @@
 //   window's thread    makes every request; is told everything, later,
 //                      through StationWindow; never waits on a supply or a
 //                      file (but in Shutdown, for at most kShutdownBound).
-//   supplies' thread   owns the device link and the channel engine: runs
-//                      the commands in the order asked, and three mailboxes:
-//                      the devices that changed, the settings reading
-//                      handed over, a read being due.
-//   files' thread      owns the settings reads, the log appends and the
-//                      saves: two mailboxes (the settings files are due to
-//                      be read; readings wait for the logs) and the saves in
-//                      order.
+//   supplies' thread   owns the device link and the channel engine (with
+//                      each output's protection): first reads the
+//                      protection file and the trips the last run left,
+//                      then runs the commands in the order asked, and six
+//                      mailboxes: the devices that changed, a Stop, the
+//                      settings reading handed over, a read being due, a
+//                      ramp's step being due, the protection handed over.
+//   files' thread      owns the settings reads (and the protection file's,
+//                      on the same tick), the log appends, the event log,
+//                      the trips kept for the next start and the saves:
+//                      four mailboxes and the saves in order.
 //   the device watch   the system's word that an interface came or went;
 //                      only fills the supplies' mailbox.
 // A reading takes one way: engine -> station -> each destination (the logs,
@@ -94,6 +97,9 @@ class Station {
   // Window's thread: the settings timer's tick. The files are read on the
   // files' thread once after it; the reading goes to the supplies' thread
   // when it differs from the last one handed over and none still waits there.
+  // The protection file is read on the same tick, and taken up when its
+  // bytes changed. While an output ramps, the tick is also the ramp's
+  // clock: its next step is due.
   void SettingsTick();
   // Window's thread: on the files' thread, in the order asked, `make` makes
   // the file's bytes and they are written to `path`; the status bar says

@@ -32,7 +32,13 @@
 //             (its output off, as after a loss of power)
 //   silent-N  the supply of node N answers nothing from now on (it still
 //             takes every report, and the record still gets its letter)
-// With --record, DIR/hidrawN gets the letter of every report received, and
+//   short-N   the load of node N's supply drops to 10 kOhm: it draws too
+//             much current (1500 V reads 150 mA, clipped to 65.535 mA)
+//   mend-N    node N's supply has its own load again
+// With --record, DIR/hidrawN gets the letter of every report received,
+// DIR/reportsN a line for each: the milliseconds since start, the letter,
+// the set-point counts and polarity byte a 'S' carries (0 0 for the rest)
+// and the current in the reply (0.001 mA; -1 for no reply), and
 // DIR/opened appears once each node's report descriptor has been read (wine
 // reads it when it takes the device on).
 // Exits with COMMAND's status.
@@ -64,10 +70,14 @@ using kolvane::Report;
 using kolvane::SimulatedSupply;
 using Response = kolvane::testing::HidrawPlayer::Response;
 
+// The reports files' clock.
+const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
+
 struct Device {
   std::unique_ptr<SimulatedSupply> supply;  // none: another device, never answers
   unsigned load = 0;
   std::string record;                       // file of received letters, or empty
+  std::string reports;                      // file of received reports, or empty
   bool silent = false;                      // answers nothing (silent-N)
 };
 
@@ -90,6 +100,17 @@ std::vector<unsigned char> Reply(int number, SimulatedSupply& supply, const unsi
   return reply;
 }
 
+// One line of DIR/reportsN; `current` is -1 when nothing answered.
+void WriteReportLine(const std::string& file, const unsigned char* got, std::size_t length, int current) {
+  const long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - kStart).count();
+  const bool set = length > 5 && got[1] == 'S';
+  const unsigned counts = set ? got[3] | got[4] << 8 : 0;
+  const unsigned polarity = set ? got[5] : 0;
+  std::ofstream(file, std::ios::app) << ms << ' ' << static_cast<char>(got[1]) << ' ' << counts << ' ' << polarity
+                                     << ' ' << current << '\n';
+}
+
 Response Respond(int number, Device& device, const unsigned char* got, std::size_t length) {
   Response response;
   if (length <= 1 || !device.supply) return response;
@@ -97,12 +118,18 @@ Response Respond(int number, Device& device, const unsigned char* got, std::size
   if (!device.record.empty()) {
     std::ofstream(device.record, std::ios::app | std::ios::binary).put(static_cast<char>(letter));
   }
-  if (letter == 'Q' || device.silent) return response;
+  if (letter == 'Q' || device.silent) {
+    if (!device.reports.empty()) WriteReportLine(device.reports, got, length, -1);
+    return response;
+  }
   if (letter == 'U' || letter == 'H' || letter == 'V' || letter == 'W') {
     response.kind = letter == 'H' ? Response::Kind::kHang : Response::Kind::kUnplug;
     return response;
   }
   response.bytes = Reply(number, *device.supply, got, length);
+  if (!device.reports.empty()) {
+    WriteReportLine(device.reports, got, length, response.bytes[2] | response.bytes[3] << 8);
+  }
   response.kind = letter == 'L' || letter == 'B' ? Response::Kind::kLate : Response::Kind::kNow;
   response.delay_ms = letter == 'B' && length > 3 ? got[2] | got[3] << 8 : 400;
   return response;
@@ -160,6 +187,8 @@ int main(int argc, char** argv) {
     if (!record_folder.empty()) {
       device.record = record_folder + "/hidraw" + std::to_string(number);
       std::ofstream(device.record, std::ios::trunc);
+      device.reports = record_folder + "/reports" + std::to_string(number);
+      std::ofstream(device.reports, std::ios::trunc);
     }
     devices[number] = std::move(device);
     serials[number] = std::to_string(number);
@@ -171,7 +200,7 @@ int main(int argc, char** argv) {
     if (record_folder.empty()) break;
     const std::string n = std::to_string(device.first);
     for (const std::string& left : {"hidraw" + std::to_string(device.first + 20), "unplug-" + n, "plug-" + n,
-                                    "silent-" + n}) {
+                                    "silent-" + n, "short-" + n, "mend-" + n}) {
       std::remove((record_folder + "/" + left).c_str());
     }
   }
@@ -237,6 +266,8 @@ int main(int argc, char** argv) {
           if (asked("unplug", device.first)) to_take_off.push_back(device.first);
           if (asked("plug", device.first)) to_plug_back.push_back(device.first);
           if (asked("silent", device.first)) device.second.silent = true;
+          if (asked("short", device.first) && device.second.supply) device.second.supply->SetLoad(10);
+          if (asked("mend", device.first) && device.second.supply) device.second.supply->SetLoad(device.second.load);
         }
       }
       for (const auto& [n, another] : nodes) {

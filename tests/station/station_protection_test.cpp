@@ -1,0 +1,187 @@
+// The station's part in protection: the protection file and the trips file
+// read before any command, the dialog's settings written whole and put in
+// force, a file a script writes taken up, a trip kept for the next start and
+// in the event log, an acknowledgement that clears it, ramps stepped by the
+// settings tick.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "captured_log.h"
+#include "data_paths.h"
+#include "protection_file.h"
+#include "report_layout.h"
+#include "sent_letters.h"
+#include "simulated_supply.h"
+#include "station.h"
+#include "temp_folder.h"
+
+namespace kolvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempFolder;
+
+class ProtectionWindow : public StationWindow {
+ public:
+  void ShowReading(int, const Reading&) override {}
+  void ClearReadings() override {}
+  void ShowStatus(const wxString& text) override { statuses.push_back(text.utf8_string()); }
+  void StartReadTimer(int) override {}
+  void StopReadTimer() override {}
+  void ShowSetPoint(int, const wxString&, const wxString&) override {}
+  void ShowOutputState(int channel, const OutputView& view) override { state[channel] = view.state; }
+  void ShowProtection(const ProtectionSettings& settings) override { protection = settings; }
+
+  std::vector<std::string> statuses;
+  OutputState state[2] = {OutputState::kOff, OutputState::kOff};
+  std::optional<ProtectionSettings> protection;
+};
+
+class StationProtection : public ::testing::Test {
+ protected:
+  StationProtection() {
+    EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output"));
+    TempFolder::Write(folder_ / "Settings_1.txt", "C 0000 0\r\n");
+    TempFolder::Write(folder_ / "Settings_2.txt", "C 0000 0\r\n");
+  }
+  ~StationProtection() override {
+    if (station_) station_->Shutdown();
+  }
+
+  void Start() {
+    auto bus = std::make_unique<SimulatedHidBus>();
+    bus_ = bus.get();
+    AddSupply(*bus_, 0, 1000);
+    AddSupply(*bus_, 1, 2000);
+    station_ = std::make_unique<Station>(
+        ProgramServices{std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>(),
+                        DataPaths(wxString::FromUTF8(folder_.path()))},
+        window_, [this](std::function<void()> call) {
+          std::lock_guard<std::mutex> lock(posted_mutex_);
+          posted_.push_back(std::move(call));
+        });
+  }
+  void Settle() {
+    ASSERT_TRUE(station_->WaitIdle(std::chrono::steady_clock::now() + 5s));
+    std::deque<std::function<void()>> calls;
+    {
+      std::lock_guard<std::mutex> lock(posted_mutex_);
+      calls.swap(posted_);
+    }
+    for (auto& call : calls) call();
+  }
+  std::string Sent() { return testing::SentLetters(bus_->sent()); }
+  std::string File(const std::string& name) { return TempFolder::Read(folder_ / name); }
+  bool Has(const std::string& text, const std::string& in) { return in.find(text) != std::string::npos; }
+
+  TempFolder folder_;
+  testing::CapturedLog log_;
+  SimulatedHidBus* bus_ = nullptr;
+  ProtectionWindow window_;
+  std::mutex posted_mutex_;
+  std::deque<std::function<void()>> posted_;
+  std::unique_ptr<Station> station_;
+};
+
+TEST_F(StationProtection, TheFilesAtStartAreInForceBeforeAnyCommandAndNothingIsSent) {
+  ProtectionSettings settings;
+  settings.output[0].limit_volts = 1000;
+  TempFolder::Write(folder_ / "Protection.txt", FormatProtectionFile(settings));
+  TempFolder::Write(folder_ / "Output/Trips.txt",
+                    "HV2 tripped 2026-12-17T10:48:14.250+01:00 current_mA=3.000 level_mA=2.000 time_s=0.500\r\n");
+  Start();
+  station_->FindDevices();
+  station_->Go();  // asked before the files could be read by any other thread
+  station_->SetFromPanel(PanelSetPoints{{"1500", "500"}, {true, true}});
+  Settle();
+  EXPECT_EQ(Sent(), "0G");  // HV 2 latched, HV 1's 1500 V over its limit
+  EXPECT_EQ(window_.state[1], OutputState::kTripped);
+  ASSERT_TRUE(window_.protection);
+  EXPECT_EQ(*window_.protection, settings);
+  EXPECT_TRUE(Has("The last run ended in a trip on HV 2", File("Output/Events.txt")));
+  EXPECT_TRUE(Has("HV 1: 1500 V is over the limit of 1000 V; not set", File("Output/Events.txt")));
+}
+
+TEST_F(StationProtection, TheDialogsSettingsAreWrittenWholeAndAScriptsChangeIsTakenUp) {
+  Start();
+  Settle();
+  ProtectionSettings settings;
+  settings.output[1].trip_milliamps = 2.5;
+  settings.output[1].stop = StopMode::kRampDown;
+  settings.output[1].ramp_down_volts_per_second = 100;
+  station_->SaveProtection(settings);
+  Settle();
+  EXPECT_EQ(File("Protection.txt"), FormatProtectionFile(settings));
+  EXPECT_EQ(station_->engine().guard(1).setting(), settings.output[1]);
+  ASSERT_TRUE(window_.protection);
+  EXPECT_EQ(*window_.protection, settings);
+
+  // A script writes the file while the program runs: the next settings
+  // tick takes it up.
+  settings.output[0].limit_volts = 1234;
+  TempFolder::Write(folder_ / "Protection.txt", FormatProtectionFile(settings));
+  station_->SettingsTick();
+  Settle();
+  Settle();  // the files' thread hands it to the supplies' thread
+  EXPECT_EQ(station_->engine().guard(0).setting().limit_volts, 1234);
+  EXPECT_EQ(*window_.protection, settings);
+}
+
+TEST_F(StationProtection, ATripIsKeptAndLoggedAndAnAcknowledgementClearsIt) {
+  ProtectionSettings settings;
+  settings.output[0].trip_milliamps = 1.0;  // 1500 V reads 1.5 mA on HV 1
+  TempFolder::Write(folder_ / "Protection.txt", FormatProtectionFile(settings));
+  Start();
+  station_->FindDevices();
+  station_->Go();
+  station_->SetFromPanel(PanelSetPoints{{"1500", "1500"}, {true, true}});
+  Settle();
+  EXPECT_EQ(Sent(), "0G 1G 0S 0C 1S");
+  EXPECT_EQ(window_.state[0], OutputState::kTripped);
+  EXPECT_EQ(window_.state[1], OutputState::kOn);
+  EXPECT_TRUE(Has("HV1 tripped", File("Output/Trips.txt")));
+  EXPECT_TRUE(Has("HV 1: Tripped: 1.500 mA over 1.000 mA", File("Output/Events.txt")));
+
+  station_->AcknowledgeTrip(0);
+  Settle();
+  EXPECT_EQ(window_.state[0], OutputState::kOff);
+  EXPECT_FALSE(Has("HV1", File("Output/Trips.txt")));
+  EXPECT_TRUE(Has("HV 1: trip acknowledged", File("Output/Events.txt")));
+}
+
+TEST_F(StationProtection, TheSettingsTickStepsARampToItsTarget) {
+  ProtectionSettings settings;
+  settings.output[0].ramp_up_volts_per_second = 3000;  // up to 1500 V a step
+  TempFolder::Write(folder_ / "Protection.txt", FormatProtectionFile(settings));
+  Start();
+  station_->FindDevices();
+  station_->Go();
+  station_->SetFromPanel(PanelSetPoints{{"1500", "0"}, {true, true}});
+  Settle();
+  EXPECT_EQ(window_.state[0], OutputState::kRampingUp);
+  for (int i = 0; i < 40 && window_.state[0] != OutputState::kOn; ++i) {
+    std::this_thread::sleep_for(50ms);
+    station_->SettingsTick();
+    Settle();
+  }
+  EXPECT_EQ(window_.state[0], OutputState::kOn);
+  int steps = 0;
+  int last = -1;
+  for (const auto& s : bus_->sent()) {
+    if (s.member_index != 0 || s.report[1] != kCommandSet) continue;
+    ++steps;
+    last = s.report[3] | (s.report[4] << 8);
+  }
+  EXPECT_GE(steps, 3);  // 0 V at Go, and the ramp's steps
+  EXPECT_EQ(last, VoltsToCounts(1500));
+}
+
+}  // namespace
+}  // namespace kolvane
