@@ -39,14 +39,15 @@ namespace {
 constexpr int kFillFlags = wxALL | wxEXPAND;
 constexpr int kDisplayFlags = wxALL | wxALIGN_CENTER_VERTICAL;
 
-// One "Measured HV n" box: current display, "mA", voltage display, "V".
-wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxTextCtrl*& current,
+// One "Measured HV n" box: current display, "mA", voltage display, "V", the
+// output's state.
+wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxWindow* state, wxTextCtrl*& current,
                               long current_id, const char* current_name, wxStaticText*& ma,
                               long ma_id, const char* ma_name, wxTextCtrl*& voltage,
                               long voltage_id, const char* voltage_name, wxStaticText*& v,
                               long v_id, const char* v_name) {
   wxStaticBoxSizer* box = new wxStaticBoxSizer(wxHORIZONTAL, panel, caption);
-  wxFlexGridSizer* row = new wxFlexGridSizer(0, 4, 0, 0);
+  wxFlexGridSizer* row = new wxFlexGridSizer(0, 5, 0, 0);
   current = new wxTextCtrl(panel, current_id, _("0.000"), wxDefaultPosition, wxSize(42, 21),
                            wxTE_RIGHT, wxDefaultValidator, current_name);
   MakeRoomForText(current, kWidestCurrent);
@@ -59,6 +60,7 @@ wxStaticBoxSizer* MeasuredBox(wxWindow* panel, const wxString& caption, wxTextCt
   row->Add(voltage, 1, kDisplayFlags, kBorder);
   v = new wxStaticText(panel, v_id, _("V"), wxDefaultPosition, wxDefaultSize, 0, v_name);
   row->Add(v, 1, kCellFlags, kBorder);
+  row->Add(state, 1, kDisplayFlags, kBorder);
   box->Add(row, 1, kFillFlags, kBorder);
   return box;
 }
@@ -72,12 +74,12 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramSer
   panel_ = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                        "ID_PANEL1");
   wxFlexGridSizer* rows = new wxFlexGridSizer(2, 1, 0, 0);
-  rows->Add(MeasuredBox(panel_, _("Measured HV 1"), current_hv1_, ID_TEXTCTRL1,
+  rows->Add(MeasuredBox(panel_, _("Measured HV 1"), MakeStateLabel(panel_, 0), current_hv1_, ID_TEXTCTRL1,
                         "ID_TEXTCTRL1", current_unit_hv1_, ID_STATICTEXT1, "ID_STATICTEXT1",
                         voltage_hv1_, ID_TEXTCTRL3, "ID_TEXTCTRL3", voltage_unit_hv1_,
                         ID_STATICTEXT3, "ID_STATICTEXT3"),
             1, kFillFlags, kBorder);
-  rows->Add(MeasuredBox(panel_, _("Measured HV 2"), current_hv2_, ID_TEXTCTRL2,
+  rows->Add(MeasuredBox(panel_, _("Measured HV 2"), MakeStateLabel(panel_, 1), current_hv2_, ID_TEXTCTRL2,
                         "ID_TEXTCTRL2", current_unit_hv2_, ID_STATICTEXT2, "ID_STATICTEXT2",
                         voltage_hv2_, ID_TEXTCTRL4, "ID_TEXTCTRL4", voltage_unit_hv2_,
                         ID_STATICTEXT4, "ID_STATICTEXT4"),
@@ -91,6 +93,7 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramSer
   menu_bar->Append(help_menu, _("Help"));
   SetMenuBar(menu_bar);
   InstallViewMenu();
+  InstallProtectionMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   status_bar_ = GetStatusBar();

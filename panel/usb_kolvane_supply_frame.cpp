@@ -117,7 +117,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   rows->Add(-1, -1, 1, kCellFlags, kBorder);
   rows->Add(-1, -1, 1, kCellFlags, kBorder);
 
-  // Row 3: "Measured HV 1", spacer, "USB Stop".
+  // Row 3: "Measured HV 1", HV 1's state, "USB Stop".
   wxStaticBoxSizer* measured_hv1_box = new wxStaticBoxSizer(wxHORIZONTAL, panel_, _("Measured HV 1"));
   current_hv1_ = new wxTextCtrl(panel_, ID_TEXTCTRL3, _("0.000"), wxDefaultPosition, wxSize(73, 33),
                                 wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL3");
@@ -138,12 +138,12 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   voltage_unit_hv1_->SetFont(ToolkitFaceFont());
   measured_hv1_box->Add(voltage_unit_hv1_, 1, kBoxItemFlags, kBorder);
   rows->Add(measured_hv1_box, 1, kCellFlags, kBorder);
-  rows->Add(-1, -1, 1, kCellFlags, kBorder);
+  rows->Add(MakeStateLabel(panel_, 0), 1, kCellFlags, kBorder);
   usb_stop_button_ = new wxButton(panel_, ID_BUTTON4, _("USB Stop"), wxDefaultPosition, wxDefaultSize, 0,
                                   wxDefaultValidator, "ID_BUTTON4");
   rows->Add(usb_stop_button_, 1, kCellFlags, kBorder);
 
-  // Row 4: "Measured HV 2", spacer, "USB Go".
+  // Row 4: "Measured HV 2", HV 2's state, "USB Go".
   wxStaticBoxSizer* measured_hv2_box = new wxStaticBoxSizer(wxHORIZONTAL, panel_, _("Measured HV 2"));
   current_hv2_ = new wxTextCtrl(panel_, ID_TEXTCTRL5, _("0.000"), wxDefaultPosition, wxSize(73, 33),
                                 wxTE_RIGHT, wxDefaultValidator, "ID_TEXTCTRL5");
@@ -164,7 +164,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   voltage_unit_hv2_->SetFont(ArialFont());
   measured_hv2_box->Add(voltage_unit_hv2_, 1, kBoxItemFlags, kBorder);
   rows->Add(measured_hv2_box, 1, kCellFlags, kBorder);
-  rows->Add(-1, -1, 1, kCellFlags, kBorder);
+  rows->Add(MakeStateLabel(panel_, 1), 1, kCellFlags, kBorder);
   usb_go_button_ = new wxButton(panel_, ID_BUTTON3, _("USB Go"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_BUTTON3");
   rows->Add(usb_go_button_, 1, kCellFlags, kBorder);
@@ -182,6 +182,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   menu_bar->Append(help_menu, _("Help"));
   SetMenuBar(menu_bar);
   InstallViewMenu();
+  InstallProtectionMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   status_bar_ = GetStatusBar();

@@ -8,12 +8,27 @@ namespace kolvane {
 
 const char kWindowTitleSuffix[] = " (simulated)";
 
-std::unique_ptr<HidBus> MakeProgramBus() { return MakeTwoSupplyBus(); }
+namespace {
+
+// The demo's supplies move their voltage at this rate, so a ramp or a jump
+// shows on the chart as a slope.
+constexpr double kDemoSlewVoltsPerSecond = 500;
+// Supply 1's load, and its load shorted: 1500 V through 10 kOhm would be
+// 150 mA, and reads as the 65.535 mA the reply can carry.
+constexpr unsigned kDemoLoadKiloOhm = 1000;
+constexpr unsigned kShortedLoadKiloOhm = 10;
+
+}  // namespace
+
+std::unique_ptr<HidBus> MakeProgramBus() { return MakeTwoSupplyBus(kDemoSlewVoltsPerSecond); }
 
 // Demo > "HV 1 plugged in" and "HV 2 plugged in", both checked at start:
 // unchecking one pulls its simulated supply's plug, as a user would pull a
 // cable, and checking it plugs the supply in again. The bus is changed on
 // the supplies' thread, in order with the operations.
+// "Short HV 1 load", unchecked at start: checking it drops supply 1's load
+// so that it draws too much current (a trip to show); unchecking it gives
+// the load back.
 void AddSuppliesMenu(StationFrame& frame) {
   wxMenuBar* bar = frame.GetMenuBar();
   if (!bar) return;
@@ -36,6 +51,19 @@ void AddSuppliesMenu(StationFrame& frame) {
         },
         id);
   }
+  const int short_id = wxWindow::NewControlId();
+  demo->AppendSeparator();
+  demo->AppendCheckItem(short_id, "Short HV 1 load");
+  frame.Bind(
+      wxEVT_MENU,
+      [&frame](wxCommandEvent& event) {
+        const unsigned load = event.IsChecked() ? kShortedLoadKiloOhm : kDemoLoadKiloOhm;
+        frame.station().OnBus([load](HidBus& hid_bus) {
+          static_cast<SimulatedHidBus&>(hid_bus).ChangeEndpoint(
+              0, [load](SimulatedEndpoint& supply) { static_cast<SimulatedSupply&>(supply).SetLoad(load); });
+        });
+      },
+      short_id);
   // Before Help, which stays last.
   bar->Insert(bar->GetMenuCount() - 1, demo, "&Demo");
 }

@@ -6,6 +6,7 @@
 
 #include "data_paths.h"
 #include "frame_layout.h"
+#include "protection_dialog.h"
 #include "reading_text.h"
 #include "screen_reader.h"
 
@@ -58,6 +59,43 @@ void StationFrame::InstallViewMenu() {
   view->Append(kChartMenuId, _("Chart\tCtrl+T"), _("Show the readings as a chart"));
   bar->Insert(bar->GetMenuCount() - 1, view, _("&View"));
   Bind(wxEVT_MENU, &StationFrame::OnShowChart, this, kChartMenuId);
+}
+
+void StationFrame::InstallProtectionMenu() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  auto* protection = new wxMenu();
+  protection->Append(kProtectionMenuId, _("Protection settings...\tCtrl+P"),
+                     _("Set each output's voltage limit, ramps and over-current trip"));
+  protection->AppendSeparator();
+  for (int channel = 0; channel < 2; ++channel) {
+    protection->Append(kAcknowledgeMenuId[channel], wxString::Format(_("Acknowledge HV %d trip"), channel + 1),
+                       wxString::Format(_("Let HV %d be switched on again after its over-current trip"), channel + 1));
+    protection->Enable(kAcknowledgeMenuId[channel], false);  // until it trips
+    Bind(wxEVT_MENU, [this, channel](wxCommandEvent&) { station_.AcknowledgeTrip(channel); },
+         kAcknowledgeMenuId[channel]);
+  }
+  bar->Insert(bar->GetMenuCount() - 1, protection, _("&Protection"));
+  Bind(wxEVT_MENU, &StationFrame::OnProtection, this, kProtectionMenuId);
+}
+
+wxWindow* StationFrame::MakeStateLabel(wxWindow* parent, int channel) {
+  state_label_[channel] = new OutputStateLabel(parent, channel);
+  return state_label_[channel];
+}
+
+void StationFrame::OnProtection(wxCommandEvent&) {
+  if (const auto edited = ProtectionDialog::Edit(this, protection_)) station_.SaveProtection(*edited);
+}
+
+void StationFrame::ShowOutputState(int channel, const OutputView& view) {
+  if (channel < 0 || channel > 1) return;
+  if (state_label_[channel]) state_label_[channel]->ShowState(view);
+  if (wxMenuBar* bar = GetMenuBar()) {
+    if (bar->FindItem(kAcknowledgeMenuId[channel])) {
+      bar->Enable(kAcknowledgeMenuId[channel], view.state == OutputState::kTripped);
+    }
+  }
 }
 
 void StationFrame::OnShowChart(wxCommandEvent&) {

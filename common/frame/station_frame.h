@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "chart_frame.h"
+#include "output_state_label.h"
 #include "outside_program.h"
 #include "program_services.h"
 #include "station.h"
@@ -31,6 +32,10 @@ class StationFrame : public wxFrame, public StationWindow {
  public:
   // View > Chart.
   static constexpr int kChartMenuId = wxID_HIGHEST + 700;
+  // Protection > Protection settings..., and Acknowledge HV 1 trip and
+  // Acknowledge HV 2 trip.
+  static constexpr int kProtectionMenuId = wxID_HIGHEST + 701;
+  static constexpr int kAcknowledgeMenuId[2] = {wxID_HIGHEST + 702, wxID_HIGHEST + 703};
 
   // Runs the shutdown sequence, however the window was closed.
   ~StationFrame() override;
@@ -56,6 +61,11 @@ class StationFrame : public wxFrame, public StationWindow {
   // else null; the readings it draws.
   ChartFrame* chart() { return chart_; }
   const ReadingHistory& history() const { return history_; }
+  // Output `channel`'s state label, once the layout has made it, else null.
+  OutputStateLabel* state_label(int channel) { return state_label_[channel]; }
+  // The protection in force as the station last told it: what the Protection
+  // dialog opens with.
+  const ProtectionSettings& protection() const { return protection_; }
   // How Help and Open Output File start their viewer; tests record instead.
   void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
 
@@ -66,6 +76,8 @@ class StationFrame : public wxFrame, public StationWindow {
   void OnReadTimer(wxTimerEvent& event);
   void OnSettingsTimer(wxTimerEvent& event);
   void OnShowChart(wxCommandEvent& event);
+  // Opens the Protection dialog; OK asks the station to save what it took.
+  void OnProtection(wxCommandEvent& event);
 
  protected:
   explicit StationFrame(ProgramServices services);
@@ -78,6 +90,13 @@ class StationFrame : public wxFrame, public StationWindow {
   void RunShutdownSequence();
   // View > Chart (Ctrl+T), before Help; after the menu bar is set.
   void InstallViewMenu();
+  // Protection > "Protection settings..." (Ctrl+P), and an "Acknowledge HV n
+  // trip" for each output, enabled only while it is tripped; before Help,
+  // after View.
+  void InstallProtectionMenu();
+  // Output `channel`'s state label on `parent`, for the layout to place
+  // beside the output's readings; both programs make theirs here.
+  wxWindow* MakeStateLabel(wxWindow* parent, int channel);
   // The one-field status bar both programs have: style 0, width -1, wxSB_NORMAL,
   // the window named after its identifier.
   void InstallStatusBar(long id, const wxString& name);
@@ -110,6 +129,8 @@ class StationFrame : public wxFrame, public StationWindow {
   void StartReadTimer(int period_ms) override;
   void StopReadTimer() override;
   void ShowSetPoint(int, const wxString&, const wxString&) override {}
+  void ShowOutputState(int channel, const OutputView& view) override;
+  void ShowProtection(const ProtectionSettings& settings) override { protection_ = settings; }
 
   Station station_;
   bool shut_down_ = false;
@@ -117,6 +138,8 @@ class StationFrame : public wxFrame, public StationWindow {
   ChartFrame* chart_ = nullptr;
   wxTextCtrl* current_display_[2] = {};
   wxTextCtrl* voltage_display_[2] = {};
+  OutputStateLabel* state_label_[2] = {};
+  ProtectionSettings protection_;
   ProgramStarter start_program_ = StartDetached;
 };
 

@@ -117,6 +117,12 @@ SimulatedHidBus::Handle* SimulatedHidBus::Find(HidDevice device) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
+void SimulatedHidBus::ChangeEndpoint(int member_index, const std::function<void(SimulatedEndpoint&)>& change) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = interfaces_.find(member_index);
+  if (found != interfaces_.end() && found->second.endpoint) change(*found->second.endpoint);
+}
+
 void SimulatedHidBus::AfterNextList(std::function<void()> step) {
   std::lock_guard<std::mutex> lock(mutex_);
   after_next_list_ = std::move(step);

@@ -74,6 +74,11 @@ class SimulatedHidBus : public HidBus {
   // serial number, port "1-<member index + 1>", interface 0).
   void SetIdentity(int member_index, std::string serial_number, std::string port, int interface_number);
 
+  // Runs `change` on the endpoint at `member_index`, if it has one, under the
+  // lock the endpoint takes its reports under: a demo's supply whose load
+  // changes while it is being read.
+  void ChangeEndpoint(int member_index, const std::function<void(SimulatedEndpoint&)>& change);
+
   // Runs `step` once, right after the next enumeration has made its list
   // (and off the bus's lock): an interface that comes or goes just then.
   void AfterNextList(std::function<void()> step);

@@ -52,12 +52,14 @@ using ChartScreenReader = ScreenReader<USBKolvaneSupplyFrame>;
 TEST_F(PanelScreenReader, HearsEachEntryDisplayAndTheStatusBar) {
   ExpectNames({"text\tHV 1 set-point, volts", "text\tHV 2 set-point, volts",
                "text\tHV 1 measured current, milliamps", "text\tHV 1 measured voltage, volts",
-               "text\tHV 2 measured current, milliamps", "text\tHV 2 measured voltage, volts"});
+               "text\tHV 2 measured current, milliamps", "text\tHV 2 measured voltage, volts",
+               "label\tHV 1: Off", "label\tHV 2: Off"});
 }
 
 TEST_F(MonitorScreenReader, HearsEachDisplayAndTheStatusBar) {
   ExpectNames({"text\tHV 1 measured current, milliamps", "text\tHV 1 measured voltage, volts",
-               "text\tHV 2 measured current, milliamps", "text\tHV 2 measured voltage, volts"});
+               "text\tHV 2 measured current, milliamps", "text\tHV 2 measured voltage, volts",
+               "label\tHV 1: Off", "label\tHV 2: Off"});
 }
 
 // The chart: what it shows and the latest values, as the reader hears them.

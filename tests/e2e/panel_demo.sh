@@ -36,7 +36,9 @@ fi
 click_at "${entry_1[@]}"
 xdotool key ctrl+a type 1500
 click_at $button_x $set_hv_y
-if wait_for 3 last_line_is "$log1" "$(printf '1.500\t1500\t3')"; then
+# The demo's supplies slew at 500 V/s: 1500 V is reached in 3 s and read
+# within the second after.
+if wait_for 6 last_line_is "$log1" "$(printf '1.500\t1500\t3')"; then
   pass "Set HV 1500 V positive: channel 1 logs 1.500, 1500, status 3"
 else
   fail "Set HV: channel 1's last line is '$(last_line "$log1")'"

@@ -73,16 +73,24 @@ TEST_F(MonitorFrame, OneColumnOfTwoBoxesOfDisplaysWithTheDefaultFont) {
   EXPECT_EQ(frame_->GetStatusBar()->GetFieldsCount(), 1);
 }
 
+// Each output's state in its "Measured HV n" box, after the volts.
+TEST_F(MonitorFrame, EachOutputsStateShowsInItsMeasuredBox) {
+  ExpectStateLabelBeside(0, frame_->FindWindow(F::ID_STATICTEXT3));
+  ExpectStateLabelBeside(1, frame_->FindWindow(F::ID_STATICTEXT4));
+}
+
 // The window is narrower than its longest error text: it is widened so the
 // status bar shows all of it.
 TEST_F(MonitorFrame, TheLongestErrorTextShowsWhole) { ExpectTheLongestStatusTextFits(); }
 
 TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 3u);
+  ASSERT_EQ(bar->GetMenuCount(), 4u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
   EXPECT_EQ(bar->GetMenuLabel(1), "&View");
-  EXPECT_EQ(bar->GetMenuLabel(2), "Help");
+  EXPECT_EQ(bar->GetMenuLabel(2), "&Protection");
+  EXPECT_EQ(bar->GetMenuLabel(3), "Help");
+  ExpectProtectionMenu(bar->GetMenu(2));
   testing::ExpectMenuItems(bar->GetMenu(0),
                            {{F::ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output files"},
                             {wxID_SEPARATOR},
@@ -91,7 +99,7 @@ TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
                             {F::ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application"}});
   testing::ExpectMenuItems(bar->GetMenu(1),
                            {{F::kChartMenuId, "Chart\tCtrl+T", "Show the readings as a chart"}});
-  testing::ExpectMenuItems(bar->GetMenu(2), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
+  testing::ExpectMenuItems(bar->GetMenu(3), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
   wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
                 wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
   ASSERT_NE(frame_->output_dialog(), nullptr);

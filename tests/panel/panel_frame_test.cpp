@@ -136,10 +136,12 @@ TEST_F(PanelFrame, BothPositiveRadiosStartSelectedInGroupsOfTheirOwn) {
 
 TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 3u);
+  ASSERT_EQ(bar->GetMenuCount(), 4u);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
   EXPECT_EQ(bar->GetMenuLabel(1), "&View");
-  EXPECT_EQ(bar->GetMenuLabel(2), "Help");
+  EXPECT_EQ(bar->GetMenuLabel(2), "&Protection");
+  EXPECT_EQ(bar->GetMenuLabel(3), "Help");
+  ExpectProtectionMenu(bar->GetMenu(2));
   testing::ExpectMenuItems(bar->GetMenu(0),
                            {{F::ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
                             {wxID_SEPARATOR},
@@ -150,7 +152,63 @@ TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
                             {F::ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application"}});
   testing::ExpectMenuItems(bar->GetMenu(1),
                            {{F::kChartMenuId, "Chart\tCtrl+T", "Show the readings as a chart"}});
-  testing::ExpectMenuItems(bar->GetMenu(2), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
+  testing::ExpectMenuItems(bar->GetMenu(3), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
+}
+
+// Each output's state beside its measured current and voltage, in the
+// column that was empty there.
+TEST_F(PanelFrame, EachOutputsStateShowsBesideItsReadings) {
+  ExpectStateLabelBeside(0, frame_->FindWindow(F::ID_STATICTEXT2));
+  ExpectStateLabelBeside(1, frame_->FindWindow(F::ID_STATICTEXT6));
+  EXPECT_LT(frame_->state_label(0)->GetRect().GetRight(), frame_->FindWindow(F::ID_BUTTON4)->GetRect().GetLeft());
+}
+
+// A trip told by the station shows on that output's label and enables only
+// that output's acknowledgement; its end disables it again.
+TEST_F(PanelFrame, OnlyATrippedOutputCanBeAcknowledged) {
+  wxMenuBar* bar = frame_->GetMenuBar();
+  OutputView tripped;
+  tripped.state = OutputState::kTripped;
+  tripped.trip = TripRecord{WallClock::now(), 65.535, 2.0, 1.0};
+  OutputView ramping;
+  ramping.state = OutputState::kRampingUp;
+  ramping.target_volts = 1500;
+  const struct {
+    int channel;
+    OutputView view;
+    bool hv1, hv2;  // each acknowledgement enabled
+  } steps[] = {
+      {1, tripped, false, true}, {0, ramping, false, true}, {0, tripped, true, true},
+      {1, OutputView{}, true, false}, {0, OutputView{}, false, false},
+  };
+  for (const auto& step : steps) {
+    TellState(step.channel, step.view);
+    EXPECT_EQ(frame_->state_label(step.channel)->GetLabel(), OutputStateText(step.view));
+    EXPECT_EQ(bar->IsEnabled(F::kAcknowledgeMenuId[0]), step.hv1) << OutputStateText(step.view);
+    EXPECT_EQ(bar->IsEnabled(F::kAcknowledgeMenuId[1]), step.hv2) << OutputStateText(step.view);
+  }
+}
+
+// Protection > Protection settings... opens the dialog with what the
+// station last told; Cancel leaves it so.
+TEST_F(PanelFrame, TheProtectionDialogOpensWithTheProtectionTold) {
+  ProtectionSettings told;
+  told.output[1].limit_volts = 1234;
+  told.output[1].trip_milliamps = 0.5;
+  StationWindow& window = *frame_;
+  window.ShowProtection(told);
+  class Expect : public wxExpectModalBase<ProtectionDialog, Expect> {
+   protected:
+    int OnInvoked(ProtectionDialog* dialog) const override {
+      EXPECT_EQ(dialog->Entry(ProtectionRow::kLimit, 1)->GetValue(), "1234");
+      EXPECT_EQ(dialog->Entry(ProtectionRow::kTripCurrent, 1)->GetValue(), "0.500");
+      EXPECT_EQ(dialog->Entry(ProtectionRow::kLimit, 0)->GetValue(), "3100");
+      dialog->Entry(ProtectionRow::kLimit, 1)->SetValue("1000");
+      return wxID_CANCEL;
+    }
+  };
+  wxTEST_DIALOG(ChooseMenuItem(frame_, F::kProtectionMenuId), Expect());
+  EXPECT_EQ(frame_->protection(), told);
 }
 
 TEST_F(PanelFrame, StartsIdleWithOneEmptyStatusFieldAndNothingSent) {

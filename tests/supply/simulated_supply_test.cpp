@@ -61,5 +61,72 @@ TEST(SimulatedSupply, TestModesSilenceOrMisechoButStillAct) {
   EXPECT_EQ(Send(s, Command(kCommandGo)).echo, 'R');
 }
 
+// A shorted load: the current the reply carries is clipped to its 16 bits;
+// the old load gives the old reading back.
+TEST(SimulatedSupply, ALoadChangedWhileOnChangesTheCurrentClippedToWhatTheReplyCarries) {
+  SimulatedSupply s(1000);
+  Send(s, Set(1500, 1));
+  Send(s, Command(kCommandGo));
+  const struct {
+    unsigned kilo_ohm;
+    int micro_amps;
+  } cases[] = {{10, 65535}, {100, 15000}, {1000, 1500}};
+  for (const auto& c : cases) {
+    s.SetLoad(c.kilo_ohm);
+    ReplyFields f = Send(s, Command(kCommandRead));
+    EXPECT_EQ(f.voltage, 1500) << c.kilo_ohm;
+    EXPECT_EQ(f.current, c.micro_amps) << c.kilo_ohm;
+  }
+}
+
+// With a slew the voltage moves toward the set-point at that rate, by the
+// clock: up from 0 V at 'G', down to a lower set-point, to 0 V at once at
+// 'C'.
+TEST(SimulatedSupply, ASlewMovesTheVoltageAtItsRateByTheClock) {
+  std::chrono::steady_clock::time_point now{};
+  SimulatedSupply s(1000);
+  s.SetSlew(500, [&now] { return now; });
+  EXPECT_EQ(Send(s, Command(kCommandGo)).voltage, 0);
+  const struct {
+    std::uint16_t set_point;
+    int after_ms;  // from the Set to the read
+    int volts;
+  } steps[] = {
+      {1500, 1000, 500}, {1500, 1000, 1000}, {1500, 1500, 1500},
+      {600, 500, 1250},  {600, 2000, 600},   {640, 100, 640},
+  };
+  for (const auto& step : steps) {
+    Send(s, Set(step.set_point, 1));
+    now += std::chrono::milliseconds(step.after_ms);
+    ReplyFields f = Send(s, Command(kCommandRead));
+    EXPECT_EQ(f.voltage, step.volts) << step.after_ms << " ms later, set " << step.set_point;
+    EXPECT_EQ(f.current, step.volts) << "through 1000 kOhm";
+  }
+  EXPECT_EQ(Send(s, Command(kCommandStop)).voltage, 0);
+  now += std::chrono::seconds(1);
+  EXPECT_EQ(Send(s, Command(kCommandRead)).voltage, 0);
+  EXPECT_EQ(Send(s, Command(kCommandGo)).voltage, 0) << "a new Go starts from 0 V";
+  now += std::chrono::milliseconds(200);
+  EXPECT_EQ(Send(s, Command(kCommandRead)).voltage, 100);
+}
+
+// Through the bus, as the demo's menu changes it: under the bus's lock, and
+// only where a supply is.
+TEST(SimulatedSupply, TheBusChangesTheEndpointAtAMemberIndex) {
+  SimulatedHidBus bus;
+  auto supply = AddSupply(bus, 1, 1000);
+  int changed = 0;
+  for (int member : {0, 1, 2}) {
+    bus.ChangeEndpoint(member, [&](SimulatedEndpoint& endpoint) {
+      ++changed;
+      static_cast<SimulatedSupply&>(endpoint).SetLoad(10);
+    });
+  }
+  EXPECT_EQ(changed, 1);
+  Send(*supply, Set(1500, 1));
+  Send(*supply, Command(kCommandGo));
+  EXPECT_EQ(Send(*supply, Command(kCommandRead)).current, 65535);
+}
+
 }  // namespace
 }  // namespace kolvane

@@ -3,6 +3,7 @@
 // supplies and a temporary data folder whose settings files hold 'C'.
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/statbox.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -10,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "accessible_name.h"
 #include "captured_log.h"
 #include "channel_engine.h"
 #include "data_paths.h"
 #include "gui_helpers.h"
+#include "menu_expectations.h"
+#include "output_state_text.h"
 #include "program_services.h"
+#include "protection_dialog.h"
 #include "sent_letters.h"
 #include "simulated_supply.h"
 #include "station_frame.h"
@@ -96,6 +101,44 @@ class FrameFixture : public ::testing::Test {
     ASSERT_TRUE(bar->GetFieldRect(0, field));
     EXPECT_GE(field.width - 2 * bar->GetBorderX(), bar->GetTextExtent(text).x)
         << "the field is " << field.width << " px wide";
+  }
+
+  // Output `channel`'s state label: on the panel, in the row of `reading`
+  // and to its right, overlapping no other control, showing Off, with its
+  // name for a screen reader.
+  void ExpectStateLabelBeside(int channel, wxWindow* reading) {
+    wxWindow* label = frame_->state_label(channel);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetParent(), reading->GetParent());
+    const wxRect at = label->GetRect();
+    const wxRect row = reading->GetRect();
+    EXPECT_GE(at.GetLeft(), row.GetRight()) << "not right of the reading";
+    EXPECT_TRUE(at.GetTop() < row.GetBottom() && at.GetBottom() > row.GetTop()) << "not in the reading's row";
+    for (wxWindow* other : label->GetParent()->GetChildren()) {
+      if (other != label && !other->IsTopLevel() && other->IsShown() && !dynamic_cast<wxStaticBox*>(other)) {
+        EXPECT_FALSE(at.Intersects(other->GetRect())) << "overlaps " << other->GetName() << " " << other->GetLabel();
+      }
+    }
+    EXPECT_EQ(label->GetLabel(), "Off");
+    EXPECT_EQ(AccessibleName(label), wxString::Format("HV %d: Off", channel + 1));
+  }
+  // The Protection menu, third from the right (before Help and, in a demo,
+  // Demo): its items, the acknowledgements disabled.
+  void ExpectProtectionMenu(wxMenu* menu) {
+    ExpectMenuItems(menu, {{Frame::kProtectionMenuId, "Protection settings...\tCtrl+P",
+                            "Set each output's voltage limit, ramps and over-current trip"},
+                           {wxID_SEPARATOR},
+                           {Frame::kAcknowledgeMenuId[0], "Acknowledge HV 1 trip",
+                            "Let HV 1 be switched on again after its over-current trip"},
+                           {Frame::kAcknowledgeMenuId[1], "Acknowledge HV 2 trip",
+                            "Let HV 2 be switched on again after its over-current trip"}});
+    EXPECT_FALSE(menu->IsEnabled(Frame::kAcknowledgeMenuId[0]));
+    EXPECT_FALSE(menu->IsEnabled(Frame::kAcknowledgeMenuId[1]));
+  }
+  // A state told by the station, as the station tells the window.
+  void TellState(int channel, const OutputView& view) {
+    StationWindow& window = *frame_;
+    window.ShowOutputState(channel, view);
   }
 
   TempFolder folder_;
