@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "protection_file.h"
 #include "screen_reader.h"
 #include "text_room.h"
 
@@ -31,17 +32,18 @@ const NumberRow kRows[kProtectionRowCount] = {
     {wxTRANSLATE("Voltage limit"), wxTRANSLATE("V"), wxTRANSLATE("volts"), kMaxSetPointVolts, 0, true, "3100",
      [](const ProtectionSetting& s) { return double(s.limit_volts); },
      [](ProtectionSetting& s, double v) { s.limit_volts = static_cast<std::uint16_t>(v); }},
-    {wxTRANSLATE("Ramp up"), wxTRANSLATE("V/s"), wxTRANSLATE("volts per second"), 10000, -1, false, "10000.0",
+    {wxTRANSLATE("Ramp up"), wxTRANSLATE("V/s"), wxTRANSLATE("volts per second"), kMaxRampVoltsPerSecond, -1, false, "10000.0",
      [](const ProtectionSetting& s) { return s.ramp_up_volts_per_second; },
      [](ProtectionSetting& s, double v) { s.ramp_up_volts_per_second = v; }},
-    {wxTRANSLATE("Ramp down"), wxTRANSLATE("V/s"), wxTRANSLATE("volts per second"), 10000, -1, false, "10000.0",
+    {wxTRANSLATE("Ramp down"), wxTRANSLATE("V/s"), wxTRANSLATE("volts per second"), kMaxRampVoltsPerSecond, -1, false, "10000.0",
      [](const ProtectionSetting& s) { return s.ramp_down_volts_per_second; },
      [](ProtectionSetting& s, double v) { s.ramp_down_volts_per_second = v; }},
-    // The most a supply's reply can carry, in its steps of 0.001 mA.
-    {wxTRANSLATE("Trip current"), wxTRANSLATE("mA"), wxTRANSLATE("milliamps"), 65.535, 3, false, "65.535",
+    // The most a supply's reply can carry, in its steps of 0.001 mA. The
+    // ranges are the protection file's, so that whatever it holds shows.
+    {wxTRANSLATE("Trip current"), wxTRANSLATE("mA"), wxTRANSLATE("milliamps"), kMaxTripMilliamps, 3, false, "65.535",
      [](const ProtectionSetting& s) { return s.trip_milliamps; },
      [](ProtectionSetting& s, double v) { s.trip_milliamps = std::round(v * 1000) / 1000; }},
-    {wxTRANSLATE("Trip time"), wxTRANSLATE("s"), wxTRANSLATE("seconds"), 600, -1, false, "600.0",
+    {wxTRANSLATE("Trip time"), wxTRANSLATE("s"), wxTRANSLATE("seconds"), kMaxTripSeconds, -1, false, "3600.0",
      [](const ProtectionSetting& s) { return s.trip_seconds; },
      [](ProtectionSetting& s, double v) { s.trip_seconds = v; }},
 };

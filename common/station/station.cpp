@@ -270,8 +270,14 @@ struct Station::Inside : EngineReports {
   // force from the supplies' next piece of work. A file gone while the
   // programs run leaves the protection as it was.
   void CheckProtectionFile() {
-    std::optional<std::string> bytes =
-        services.files->ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost);
+    std::optional<std::string> bytes;
+    {
+      // Read twice a second: a file that cannot be read (it was said at
+      // start) would fill the screen with error boxes. This thread's log
+      // alone is silenced.
+      wxLogNull quiet;
+      bytes = services.files->ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost);
+    }
     ProtectionFileReading reading;
     {
       std::lock_guard<std::mutex> lock(protection_mutex);

@@ -42,6 +42,8 @@ class ScreenReader : public testing::FrameFixture<Frame> {
       EXPECT_NE(heard.find(line + "\n"), std::string::npos) << line << "\nheard:\n" << heard;
     }
     EXPECT_NE(heard.find("status bar\tError, command = \u00C8\n"), std::string::npos) << heard;
+    // HV 2's state depends on whether its Go came before its wrong echo.
+    EXPECT_NE(heard.find("label\tHV 2: "), std::string::npos) << heard;
   }
 };
 
@@ -53,13 +55,13 @@ TEST_F(PanelScreenReader, HearsEachEntryDisplayAndTheStatusBar) {
   ExpectNames({"text\tHV 1 set-point, volts", "text\tHV 2 set-point, volts",
                "text\tHV 1 measured current, milliamps", "text\tHV 1 measured voltage, volts",
                "text\tHV 2 measured current, milliamps", "text\tHV 2 measured voltage, volts",
-               "label\tHV 1: Off", "label\tHV 2: Off"});
+               "label\tHV 1: On"});
 }
 
 TEST_F(MonitorScreenReader, HearsEachDisplayAndTheStatusBar) {
   ExpectNames({"text\tHV 1 measured current, milliamps", "text\tHV 1 measured voltage, volts",
                "text\tHV 2 measured current, milliamps", "text\tHV 2 measured voltage, volts",
-               "label\tHV 1: Off", "label\tHV 2: Off"});
+               "label\tHV 1: On"});
 }
 
 // The chart: what it shows and the latest values, as the reader hears them.

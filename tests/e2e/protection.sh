@@ -116,6 +116,8 @@ got=$(letters_since 1 "$after_trip")
 
 exit_with_key alt+F4 Alt+F4
 sleep 0.5
+# The file says Stop, so that the next start has nothing to act on.
+printf 'C 0000 1\r\n' > "$data/Settings_1.txt"
 at_quit1=$(sent_count 1) at_quit2=$(sent_count 2)
 start_on_emulated_supplies "$program" "$record"
 sleep 3
@@ -123,7 +125,6 @@ sleep 3
   || fail "sent at the next start: '$(letters_since 1 "$at_quit1")' '$(letters_since 2 "$at_quit2")'"
 wait_for 5 grep -q "The last run ended in a trip on HV 1" "$events" && pass "the next start says HV 1 tripped" \
   || fail "the next start did not say so"
-printf 'X 0000 1\r\n' > "$data/Settings_1.txt"; sleep 1
 printf 'G 0000 1\r\n' > "$data/Settings_1.txt"; sleep 2
 got=$(letters_since 1 "$at_quit1")
 [[ $got =~ ^[RC]*$ ]] && pass "still latched after the restart (got '$got')" || fail "after the restart HV 1 got '$got'"

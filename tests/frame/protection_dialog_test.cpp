@@ -108,7 +108,7 @@ TEST_F(ProtectionDialogTest, ANumberOutOfRangeIsRefusedByNameAndTheDialogStaysOp
       {ProtectionRow::kTripCurrent, 1, "1,5",
        "Trip current of HV 2: a number from 0 to 65.535 mA, please (with a '.')."},
       {ProtectionRow::kRampDown, 1, "fast", "Ramp down of HV 2: a number from 0 to 10000 V/s, please (with a '.')."},
-      {ProtectionRow::kTripTime, 0, "", "Trip time of HV 1: a number from 0 to 600 s, please (with a '.')."},
+      {ProtectionRow::kTripTime, 0, "", "Trip time of HV 1: a number from 0 to 3600 s, please (with a '.')."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -26,7 +26,14 @@ done
   || fail "udev rule missing"
 
 # The data folder each program was built with, as the C string it holds.
-holds_folder() { strings -n 4 "$1" | grep -qxF "$2"; }
+# The byte before a string may be printable data of its own ("@/KORV/...");
+# one that could be part of a path may not.
+holds_folder() {
+  strings -n 4 "$1" | awk -v p="$2" '
+    length($0) >= length(p) && substr($0, length($0) - length(p) + 1) == p {
+      if (length($0) == length(p) || substr($0, length($0) - length(p), 1) !~ /[[:alnum:]\/._-]/) found = 1 }
+    END { exit !found }'
+}
 for p in USBKolvaneSupply KolvaneExcel; do
   if holds_folder "$stage/usr/bin/$p" "$data_dir" && ! holds_folder "$stage/usr/bin/$p" "$demo_data_dir" \
      && holds_folder "$stage/usr/bin/$p-demo" "$demo_data_dir" && ! holds_folder "$stage/usr/bin/$p-demo" "$data_dir"; then
