@@ -116,6 +116,7 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramSer
   help_menu->Append(ID_MENU_HELP, "Help\tF1", "Open the help file");
 
   read_timer_.Stop();
+  WindowReady();
   FindDevicesAgain();
 }
 

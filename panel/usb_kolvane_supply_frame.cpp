@@ -216,6 +216,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   file_menu->Append(ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application");
 
   read_timer_.Stop();
+  WindowReady();
   FindDevicesAgain();
 }
 

@@ -13,8 +13,23 @@
 namespace kolvane {
 
 StationFrame::StationFrame(ProgramServices services)
-    : station_(std::move(services), *this,
-               [this](std::function<void()> call) { CallAfter(std::move(call)); }) {}
+    : station_(std::move(services), *this, [this](std::function<void()> call) { Post(std::move(call)); }) {}
+
+void StationFrame::Post(std::function<void()> call) {
+  std::lock_guard<std::mutex> lock(early_mutex_);
+  if (!ready_) {
+    early_calls_.push_back(std::move(call));
+    return;
+  }
+  CallAfter(std::move(call));
+}
+
+void StationFrame::WindowReady() {
+  std::lock_guard<std::mutex> lock(early_mutex_);
+  ready_ = true;
+  for (std::function<void()>& call : early_calls_) CallAfter(std::move(call));
+  early_calls_.clear();
+}
 
 StationFrame::~StationFrame() { RunShutdownSequence(); }
 

@@ -17,6 +17,8 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <vector>
 #include <memory>
 
 #include "chart_frame.h"
@@ -82,6 +84,11 @@ class StationFrame : public wxFrame, public StationWindow {
  protected:
   explicit StationFrame(ProgramServices services);
 
+  // The end of the program's frame's constructor: the window takes the
+  // station's calls from now on. The station's threads start with the
+  // frame, before it is built, and may have news at once (the protection
+  // in force, each output's state): it waits until then.
+  void WindowReady();
   // Discovery again; both last command letters back to 'C'. The go flag and
   // the read timer stay as they are.
   void FindDevicesAgain() { station_.FindDevices(); }
@@ -132,7 +139,14 @@ class StationFrame : public wxFrame, public StationWindow {
   void ShowOutputState(int channel, const OutputView& view) override;
   void ShowProtection(const ProtectionSettings& settings) override { protection_ = settings; }
 
-  Station station_;
+  // Any thread: a call for the window's thread, made there later; kept
+  // until WindowReady.
+  void Post(std::function<void()> call);
+
+  std::mutex early_mutex_;
+  bool ready_ = false;
+  std::vector<std::function<void()>> early_calls_;
+  Station station_;  // after what Post uses: its threads may post at once
   bool shut_down_ = false;
   ReadingHistory history_;
   ChartFrame* chart_ = nullptr;
