@@ -108,7 +108,8 @@ void ChannelEngine::UsbGo() {
     // With a ramp up set, an output that is off comes on at 0 V and ramps;
     // if it does not take the 0 V, it is not switched on.
     if (const std::optional<SetPoint> zero = guard_[i].SetPointBeforeGo()) {
-      if (!SendSetPoint(i, *zero)) continue;
+      // Its reading may have tripped it.
+      if (!SendSetPoint(i, *zero) || guard_[i].Tripped()) continue;
     }
     BuildCommandReport(kCommandGo, report_[i]);
     if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) {
@@ -137,6 +138,7 @@ void ChannelEngine::UsbStop() {
       continue;
     }
     guard_[i].SwitchedOff();
+    trip_off_unconfirmed_[i] = false;
     reports_.StopReadTimer();
     reports_.ReadingsCleared();  // all four displays, whichever channel answered
   }
@@ -145,7 +147,8 @@ void ChannelEngine::UsbStop() {
 
 void ChannelEngine::Stop() {
   const std::uint64_t stops_asked = link_.StopsAsked();
-  if (!stopping_) {
+  // Without the go flag nothing would step a ramp down: 'C' at once.
+  if (!stopping_ && go_flag_) {
     const OutputGuard::Clock::time_point now = now_();
     bool ramps = false;
     for (int i = 0; i < link_.ChannelCount(); ++i) ramps = guard_[i].BeginStopRamp(now) || ramps;
@@ -178,6 +181,7 @@ bool ChannelEngine::StopOne(int channel) {
 void ChannelEngine::UsbRead() {
   if (!go_flag_) return;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
+    if (trip_off_unconfirmed_[i] && StopOne(i)) trip_off_unconfirmed_[i] = false;
     BuildCommandReport(kCommandRead, report_[i]);
     if (Exchange(i, kCommandRead) == Outcome::kGoodEcho) ReportReading(i);
   }
@@ -284,11 +288,15 @@ void ChannelEngine::ApplySettings(const SettingsReading& reading, bool act) {
   for (int i = 0; i < kChannelSlots; ++i) {
     if (reading.record[i]) settings_[i] = *reading.record[i];
   }
+  bool stopped = false;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     if (!reading.record[i]) continue;
     const std::uint8_t letter = settings_[i].command;
     if (letter == last_command_[i]) continue;
-    if (act) PerformLetter(letter);
+    // Both files' 'C' in one reading is one Stop: a second would switch
+    // off at once what the first ramps down.
+    if (act && !(letter == kCommandStop && stopped)) PerformLetter(letter);
+    stopped = stopped || letter == kCommandStop;
     last_command_[i] = letter;  // whatever the operation did, and for any byte
   }
 }

@@ -81,12 +81,21 @@ class ChannelEngine {
 
   // Protection (output_guard.h). The settings in force from now on.
   void Configure(const ProtectionSettings& settings);
+  // Until the protection is known (Configure and StartWithTrips), no Go
+  // and no Set is taken: the status bar says so. Known at first, for an
+  // engine whose owner has no protection to read.
+  void ProtectionNotKnownYet() { protection_known_ = false; }
   // At start: the trips the last run left latched; such an output starts
   // Tripped, and the status bar says so. Every output's state is told.
   void StartWithTrips(const std::optional<TripRecord> (&trips)[2]);
   // Someone acknowledged the output's trip: it is Off, and takes Go and Set
   // again.
   void AcknowledgeTrip(int channel);
+  // After discovery: `before` are the channels' supply outputs as they
+  // were. A latched trip follows its supply output to the channel it has
+  // now (it stays where it was when its output is not found); a channel
+  // whose output changed forgets its set-point and ramp.
+  void DevicesFound(const DeviceIdentity (&before)[kChannelSlots]);
   // The ramp clock's tick: each output that ramps gets its next step.
   void RampStep();
   bool Ramping() const;
@@ -145,6 +154,10 @@ class ChannelEngine {
   OutputView told_[kChannelSlots];  // each output's state as last told
   bool stopping_ = false;           // a Stop waits for outputs ramping down
   bool lost_told_[kChannelSlots] = {};
+  // A trip's 'C' the supply did not answer: sent again before each read
+  // until it is.
+  bool trip_off_unconfirmed_[kChannelSlots] = {};
+  bool protection_known_ = true;
   std::function<OutputGuard::Clock::time_point()> now_ = [] { return OutputGuard::Clock::now(); };  // the event log has the channel lost
   bool go_flag_ = false;
   std::uint8_t last_command_[kChannelSlots] = {};

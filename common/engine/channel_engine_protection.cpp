@@ -10,7 +10,14 @@
 namespace kolvane {
 
 void ChannelEngine::Configure(const ProtectionSettings& settings) {
-  for (int i = 0; i < kChannelSlots; ++i) guard_[i].Configure(settings.output[i]);
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (!guard_[i].Configure(settings.output[i])) continue;
+    const wxString text = wxString::Format(
+        wxGetTranslation("HV %d: the ramp ended where it was, above the new limit of %d V"), i + 1,
+        static_cast<int>(settings.output[i].limit_volts));
+    reports_.ShowStatus(text);
+    reports_.Event(text);
+  }
   TellStates();
 }
 
@@ -28,6 +35,47 @@ void ChannelEngine::StartWithTrips(const std::optional<TripRecord> (&trips)[2]) 
     told_[i] = guard_[i].View();
     reports_.OutputStateChanged(i, told_[i]);
   }
+  protection_known_ = true;
+}
+
+void ChannelEngine::DevicesFound(const DeviceIdentity (&before)[kChannelSlots]) {
+  for (int i = 0; i < kChannelSlots; ++i) {
+    const bool same = i < link_.ChannelCount() && SameOutput(before[i], link_.Identity(i));
+    if (!same) guard_[i].SupplyChanged();
+  }
+  // Where each latched trip's supply output is now.
+  std::optional<TripRecord> trips[kChannelSlots] = {guard_[0].trip(), guard_[1].trip()};
+  std::optional<TripRecord> placed[kChannelSlots];
+  int moved_to[kChannelSlots] = {-1, -1};
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (!trips[i]) continue;
+    int to = i;
+    for (int j = 0; j < link_.ChannelCount() && trips[i]->output.Known(); ++j) {
+      if (SameOutput(trips[i]->output, link_.Identity(j))) to = j;
+    }
+    if (placed[to]) to = i;  // two on one channel: both stay latched
+    if (placed[to]) continue;
+    placed[to] = trips[i];
+    if (to != i) moved_to[i] = to;
+  }
+  if (moved_to[0] < 0 && moved_to[1] < 0) return;
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (placed[i]) {
+      guard_[i].Latch(*placed[i]);
+    } else if (guard_[i].Tripped()) {
+      guard_[i].Acknowledge();  // its tripped output is on another channel now
+    }
+  }
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (moved_to[i] < 0) continue;
+    const wxString text = wxString::Format(
+        wxGetTranslation("The supply output that tripped on HV %d is HV %d now; the trip stays with it"), i + 1,
+        moved_to[i] + 1);
+    reports_.ShowStatus(text);
+    reports_.Event(text);
+  }
+  TellTrips();
+  TellStates();
 }
 
 void ChannelEngine::AcknowledgeTrip(int channel) {
@@ -41,6 +89,9 @@ void ChannelEngine::AcknowledgeTrip(int channel) {
 }
 
 bool ChannelEngine::Ramping() const {
+  // A Stop waiting for outputs ramping down is stepped on until it ends,
+  // also when the last of them tripped meanwhile.
+  if (stopping_) return true;
   for (const OutputGuard& guard : guard_) {
     if (guard.Ramping()) return true;
   }
@@ -74,8 +125,15 @@ void ChannelEngine::RampStep() {
 
 bool ChannelEngine::Allowed(int channel, OutputGuard::Refusal refusal, const wxString& volts_asked) {
   wxString text;
+  if (!protection_known_) {
+    text = wxString::Format(wxGetTranslation("HV %d: the protection settings are not read yet; not taken"),
+                            channel + 1);
+    refusal = OutputGuard::Refusal::kNone;
+  }
   switch (refusal) {
-    case OutputGuard::Refusal::kNone: return true;
+    case OutputGuard::Refusal::kNone:
+      if (text.empty()) return true;
+      break;
     case OutputGuard::Refusal::kTripped: text = TrippedRefusalText(channel); break;
     case OutputGuard::Refusal::kOverLimit:
       text = OverLimitText(channel, volts_asked, guard_[channel].setting().limit_volts);
@@ -94,12 +152,17 @@ void ChannelEngine::CheckTrip(int channel, const Reading& reading) {
     return;
   }
   // Off at once, before anything else goes to any output; latched even when
-  // the supply did not answer the 'C'.
-  StopOne(channel);
+  // the supply did not answer the 'C', which then goes again before each
+  // read until it is answered.
+  record.output = link_.Identity(channel);
+  const bool off = StopOne(channel);
+  trip_off_unconfirmed_[channel] = !off;
   guard_[channel].Latch(record);
   TellTrips();
   TellStates();
-  reports_.ShowStatus(OutputStateName(channel, told_[channel]));
+  wxString text = OutputStateName(channel, told_[channel]);
+  if (!off) text += wxGetTranslation("; the supply did not confirm it is off");
+  reports_.ShowStatus(text);
 }
 
 void ChannelEngine::TellStates() {

@@ -100,7 +100,11 @@ wxWindow* StationFrame::MakeStateLabel(wxWindow* parent, int channel) {
 }
 
 void StationFrame::OnProtection(wxCommandEvent&) {
-  if (const auto edited = ProtectionDialog::Edit(this, protection_)) station_.SaveProtection(*edited);
+  if (!protection_) {
+    ShowStatus(_("The protection settings are being read; try again in a moment"));
+    return;
+  }
+  if (const auto edited = ProtectionDialog::Edit(this, *protection_)) station_.SaveProtection(*edited);
 }
 
 void StationFrame::ShowOutputState(int channel, const OutputView& view) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include <memory>
 
@@ -67,7 +68,7 @@ class StationFrame : public wxFrame, public StationWindow {
   OutputStateLabel* state_label(int channel) { return state_label_[channel]; }
   // The protection in force as the station last told it: what the Protection
   // dialog opens with.
-  const ProtectionSettings& protection() const { return protection_; }
+  const std::optional<ProtectionSettings>& protection() const { return protection_; }
   // How Help and Open Output File start their viewer; tests record instead.
   void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
 
@@ -153,7 +154,9 @@ class StationFrame : public wxFrame, public StationWindow {
   wxTextCtrl* current_display_[2] = {};
   wxTextCtrl* voltage_display_[2] = {};
   OutputStateLabel* state_label_[2] = {};
-  ProtectionSettings protection_;
+  // The protection in force, once the station told it: until then the
+  // dialog would show, and OK would write, defaults that are not in force.
+  std::optional<ProtectionSettings> protection_;
   ProgramStarter start_program_ = StartDetached;
 };
 

@@ -14,9 +14,15 @@ std::uint16_t WholeVolts(double volts) { return static_cast<std::uint16_t>(std::
 
 }  // namespace
 
-void OutputGuard::Configure(const ProtectionSetting& setting) {
+bool OutputGuard::Configure(const ProtectionSetting& setting) {
+  if (setting.trip_milliamps != setting_.trip_milliamps || setting.trip_seconds != setting_.trip_seconds) {
+    over_since_.reset();
+  }
   setting_ = setting;
-  over_since_.reset();
+  if (waiting_target_ && waiting_target_->volts > setting_.limit_volts) waiting_target_.reset();
+  if (!ramp_target_ || ramp_target_->volts <= setting_.limit_volts) return false;
+  ramp_target_.reset();  // holds at the last set-point the supply took
+  return true;
 }
 
 OutputView OutputGuard::View() const {
@@ -83,6 +89,13 @@ void OutputGuard::Halt() {
   stopping_ = false;
 }
 
+void OutputGuard::SupplyChanged() {
+  Halt();
+  waiting_target_.reset();
+  taken_.reset();
+  measured_.reset();
+}
+
 std::optional<SetPoint> OutputGuard::AskSet(SetPoint target, Clock::time_point now) {
   waiting_target_.reset();
   if (!on_) {
@@ -123,6 +136,8 @@ std::optional<SetPoint> OutputGuard::NextStep(Clock::time_point now) {
   // of its own that switches the polarity at 0 V, then up.
   const bool flip = Positive(polarity_) != Positive(target.polarity);
   if (flip && position_ == 0) {
+    // Switched only once the output reads 0 V: it may still be coming down.
+    if (measured_ && measured_->volts > kPolaritySwitchVolts) return std::nullopt;
     polarity_ = target.polarity;
     last_step_ = now;
     return SetPoint{0, polarity_};
@@ -182,7 +197,7 @@ bool OutputGuard::TripsOn(double current_milliamps, std::uint16_t volts, bool po
   }
   if (!over_since_) over_since_ = now;
   if (Seconds(now - *over_since_) < setting_.trip_seconds) return false;
-  record = TripRecord{wall, current_milliamps, setting_.trip_milliamps, setting_.trip_seconds};
+  record = TripRecord{wall, current_milliamps, setting_.trip_milliamps, setting_.trip_seconds, {}};
   return true;
 }
 

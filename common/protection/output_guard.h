@@ -35,6 +35,8 @@ struct SetPoint {
 
 // The steps of a ramp come this often (the station's settings tick).
 constexpr std::chrono::milliseconds kRampStepPeriod{500};
+// A polarity change waits for a reading at most this far from 0 V.
+constexpr std::uint16_t kPolaritySwitchVolts = 5;
 
 class OutputGuard {
  public:
@@ -48,8 +50,10 @@ class OutputGuard {
   };
 
   // The protection in force from now on. A ramp under way goes on at the
-  // new rates; a trip that is counting starts counting again.
-  void Configure(const ProtectionSetting& setting);
+  // new rates, unless it goes above the new limit: then it ends where it
+  // is (true). A trip that is counting starts again when its level or
+  // time changed.
+  bool Configure(const ProtectionSetting& setting);
   const ProtectionSetting& setting() const { return setting_; }
 
   OutputView View() const;
@@ -71,6 +75,9 @@ class OutputGuard {
   void SwitchedOff();
   // A 'C' that was not answered: the ramp ends all the same.
   void Halt();
+  // Another supply output is on this channel now (discovery): what was
+  // known of the set-point and the output goes; a trip stays.
+  void SupplyChanged();
 
   // A Set asked for `target` (checked already): what goes out now, if
   // anything. Without ramps, the target itself. With a ramp, nothing: the

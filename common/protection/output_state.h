@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "device_link.h"
 #include "reading.h"
 
 namespace kolvane {
@@ -28,6 +29,10 @@ struct TripRecord {
   double current_milliamps = 0;
   double level_milliamps = 0;
   double seconds = 0;  // the trip time that was set
+  // The supply output that tripped, so that the latch follows it to
+  // whichever channel it has after discovery; unknown for a record that
+  // could not be read.
+  DeviceIdentity output;
 };
 
 struct OutputView {

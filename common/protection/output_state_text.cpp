@@ -19,7 +19,8 @@ wxString OutputStateText(const OutputView& view, const UtcOffset& offset) {
     case OutputState::kRampingUp: return wxString::Format(_("Ramping up to %d V"), view.target_volts);
     case OutputState::kRampingDown: return _("Ramping down");
     case OutputState::kTripped:
-      if (!view.trip) return _("Tripped");
+      // A record the trips file no longer holds whole says nothing of why.
+      if (!view.trip || view.trip->time == WallClock::time_point()) return _("Tripped");
       // Numbers with a '.' whatever the locale, as in the logs.
       return wxString::Format(_("Tripped: %s mA over %s mA at %s"),
                               wxString::FromCDouble(view.trip->current_milliamps, 3),
@@ -32,7 +33,7 @@ wxString OutputStateText(const OutputView& view, const UtcOffset& offset) {
 wxString WidestOutputStateText() {
   OutputView tripped;
   tripped.state = OutputState::kTripped;
-  tripped.trip = TripRecord{WallClock::time_point(), 65.535, 65.535, 0};
+  tripped.trip = TripRecord{WallClock::time_point() + std::chrono::hours(1), 65.535, 65.535, 0, {}};
   OutputView ramping;
   ramping.state = OutputState::kRampingUp;
   ramping.target_volts = -3100;

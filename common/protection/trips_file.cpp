@@ -32,15 +32,67 @@ bool Field(std::string_view word, std::string_view name, double& value) {
          ReadPlainNumber(word.substr(name.size() + 1), value) && std::isfinite(value);
 }
 
+// A serial number or port as one word: '%', '=', white space and bytes
+// outside printable ASCII as %XX.
+std::string Escaped(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (c > ' ' && c < 0x7F && c != '%' && c != '=') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The text after `name=` in `word`, unescaped; false when `word` is not that.
+bool TextField(std::string_view word, std::string_view name, std::string& text) {
+  if (word.size() <= name.size() || word.substr(0, name.size()) != name || word[name.size()] != '=') return false;
+  text.clear();
+  for (std::size_t i = name.size() + 1; i < word.size(); ++i) {
+    if (word[i] != '%') {
+      text += word[i];
+      continue;
+    }
+    if (i + 2 >= word.size()) return false;
+    const int high = HexDigit(word[i + 1]), low = HexDigit(word[i + 2]);
+    if (high < 0 || low < 0) return false;
+    text += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return true;
+}
+
 // The record of a whole line's words after its output's name; false when
-// they are not one.
+// they are not one. The supply output's identity (three words) may follow;
+// a record without it stays where its output's name puts it.
 bool ReadRecord(const std::vector<std::string_view>& words, TripRecord& record) {
-  if (words.size() != 6 || words[1] != "tripped") return false;
+  if ((words.size() != 6 && words.size() != 9) || words[1] != "tripped") return false;
   const std::optional<WallClock::time_point> time = ParseIsoLocalTime(words[2]);
   if (!time) return false;
   record.time = *time;
-  return Field(words[3], "current_mA", record.current_milliamps) &&
-         Field(words[4], "level_mA", record.level_milliamps) && Field(words[5], "time_s", record.seconds);
+  if (!Field(words[3], "current_mA", record.current_milliamps) ||
+      !Field(words[4], "level_mA", record.level_milliamps) || !Field(words[5], "time_s", record.seconds)) {
+    return false;
+  }
+  if (words.size() == 6) return true;
+  double interface_number = 0;
+  if (!TextField(words[6], "serial", record.output.serial) || !TextField(words[7], "port", record.output.port) ||
+      !Field(words[8], "interface", interface_number)) {
+    return false;
+  }
+  record.output.interface_number = static_cast<int>(interface_number);
+  return true;
 }
 
 }  // namespace
@@ -52,7 +104,12 @@ std::string FormatTripsFile(const std::optional<TripRecord> (&trips)[2]) {
     const TripRecord& trip = *trips[output];
     text += OutputName(output) + " tripped " + IsoLocalTime(trip.time) +
             " current_mA=" + PlainNumber(trip.current_milliamps, 3) +
-            " level_mA=" + PlainNumber(trip.level_milliamps, 3) + " time_s=" + PlainNumber(trip.seconds, 3) + "\r\n";
+            " level_mA=" + PlainNumber(trip.level_milliamps, 3) + " time_s=" + PlainNumber(trip.seconds, 3);
+    if (trip.output.Known()) {
+      text += " serial=" + Escaped(trip.output.serial) + " port=" + Escaped(trip.output.port) +
+              " interface=" + std::to_string(trip.output.interface_number);
+    }
+    text += "\r\n";
   }
   return text;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -30,6 +32,8 @@ constexpr unsigned kSettingsTicksPerLook = 4;
 // The protection and trips files are a few hundred bytes; anything larger
 // is not theirs.
 constexpr std::size_t kProtectionFileMost = 64 * 1024;
+// How long the supplies' first work waits for the protection read at start.
+constexpr std::chrono::milliseconds kProtectionWait{2000};
 
 std::chrono::milliseconds TimeLeft(std::chrono::steady_clock::time_point until) {
   const auto left =
@@ -89,6 +93,7 @@ struct Station::Inside : EngineReports {
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
       for (int i = 0; i < 2; ++i) trips_to_keep[i] = trips[i];
+      trips_changed = true;
     }
     files.Raise(trips_box);
   }
@@ -239,24 +244,59 @@ struct Station::Inside : EngineReports {
     if (arrived) engine.LookForLostSupplies();
   }
 
-  // Supplies' thread, before any command: the protection in force and the
-  // trips the last run left latched. Read here, not on the files' thread,
-  // so that no Go or Set can come before them.
-  void LoadProtection() {
+  // Files' thread, its first work: the protection in force and the trips
+  // the last run left latched. A trips file that is there but cannot be
+  // read latches both outputs: a latch is never cleared by a fault.
+  void ReadProtectionAtStart() {
     IOFile& io = *services.files;
     const std::string bytes = io.ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost).value_or("");
-    const ProtectionFileReading reading = ParseProtectionFile(bytes, ProtectionSettings());
-    std::optional<TripRecord> trips[2];
-    ParseTripsFile(io.ReadSmallFile(services.paths.TripsFile(), kProtectionFileMost).value_or(""), trips);
+    StartingProtection start;
+    start.reading = ParseProtectionFile(bytes, ProtectionSettings());
+    const FixedPath& trips_path = services.paths.TripsFile();
+    const std::optional<std::string> trips = io.ReadSmallFile(trips_path, kProtectionFileMost);
+    std::error_code error;
+    const bool there = std::filesystem::exists(std::filesystem::path(trips_path.native), error) || error;
+    if (trips) {
+      ParseTripsFile(*trips, start.trips);
+    } else if (there) {
+      for (std::optional<TripRecord>& trip : start.trips) trip = TripRecord();
+      start.reading.problems.push_back(
+          wxString::Format(_("%s could not be read: both outputs start tripped"), trips_path.text));
+    }
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
-      protection_bytes = bytes;
-      protection_in_force = reading.settings;
+      protection_bytes = protection_candidate = bytes;
+      protection_in_force = start.reading.settings;
+      starting_protection = std::move(start);
+    }
+    protection_read.notify_all();
+    supplies.Raise(protection_box);  // in case the supplies' thread stopped waiting
+  }
+  // Supplies' thread, its first work: waits for the files' thread to have
+  // read the protection, at most kProtectionWait (a share that does not
+  // answer holds no Stop longer); until it comes, Go and Set are refused.
+  void WaitForProtection() {
+    {
+      std::unique_lock<std::mutex> lock(protection_mutex);
+      protection_read.wait_for(lock, kProtectionWait, [this] { return starting_protection.has_value(); });
+    }
+    if (!TakeStartingProtection()) engine.ProtectionNotKnownYet();
+  }
+  // Supplies' thread: the protection read at start, if it is there and not
+  // taken yet; true once taken.
+  bool TakeStartingProtection() {
+    std::optional<StartingProtection> start;
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      if (protection_loaded) return true;
+      if (!starting_protection) return false;
+      start.swap(starting_protection);
       protection_loaded = true;
     }
-    engine.Configure(reading.settings);
-    engine.StartWithTrips(trips);
-    TellProtection(reading);
+    engine.Configure(start->reading.settings);
+    engine.StartWithTrips(start->trips);
+    TellProtection(start->reading);
+    return true;
   }
   // The window hears of the protection in force, and of what in the file
   // was not understood.
@@ -282,6 +322,12 @@ struct Station::Inside : EngineReports {
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
       if (!protection_loaded || !bytes || *bytes == protection_bytes) return;
+      // Taken only when two reads half a second apart agree: a script
+      // caught writing it ("trip_mA = 1" of "trip_mA = 10") is not.
+      if (*bytes != protection_candidate) {
+        protection_candidate = *bytes;
+        return;
+      }
       protection_bytes = *bytes;
       reading = ParseProtectionFile(*bytes, protection_in_force);
       protection_in_force = reading.settings;
@@ -301,7 +347,7 @@ struct Station::Inside : EngineReports {
     reading.settings = settings;
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
-      protection_bytes = bytes;
+      protection_bytes = protection_candidate = bytes;
       protection_in_force = settings;
     }
     TakeUpProtection(reading, _("Protection settings saved to %s"));
@@ -317,8 +363,10 @@ struct Station::Inside : EngineReports {
     Event(text);
     TellProtection(reading);
   }
-  // Supplies' thread: the protection handed over.
+  // Supplies' thread: the protection read at start, if the first work
+  // stopped waiting for it; the protection handed over since.
   void ApplyProtection() {
+    TakeStartingProtection();
     std::optional<ProtectionSettings> settings;
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
@@ -331,6 +379,7 @@ struct Station::Inside : EngineReports {
     std::optional<TripRecord> trips[2];
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
+      if (!std::exchange(trips_changed, false)) return;
       for (int i = 0; i < 2; ++i) trips[i] = trips_to_keep[i];
     }
     const FixedPath& path = services.paths.TripsFile();
@@ -353,6 +402,7 @@ struct Station::Inside : EngineReports {
   // Files' thread, at quit: the same; then what the logs still cannot take
   // is kept for the next start.
   void FlushAndKeepLogs() {
+    KeepTrips();  // a trip just before quitting is kept for the next start
     for (wxString& news : logs.FlushAndKeep()) ShowStatus(news);
     FlushEvents();
   }
@@ -368,9 +418,18 @@ struct Station::Inside : EngineReports {
   std::atomic<int> channels{0};  // as the last piece of work on the supplies left them
   std::atomic<bool> ramping{false};  // an output ramps: the settings tick steps it
 
+  // What the files' thread read at start, for the supplies' thread.
+  struct StartingProtection {
+    ProtectionFileReading reading;
+    std::optional<TripRecord> trips[2];
+  };
   std::mutex protection_mutex;
-  bool protection_loaded = false;  // the supplies' thread read it at start
-  std::string protection_bytes;    // the protection file as last taken up
+  std::condition_variable protection_read;
+  std::optional<StartingProtection> starting_protection;
+  bool protection_loaded = false;    // the supplies' thread took it
+  bool trips_changed = false;        // trips_to_keep not yet written
+  std::string protection_bytes;      // the protection file as last taken up
+  std::string protection_candidate;  // as last read, taken up when read again the same
   ProtectionSettings protection_in_force;
   std::optional<ProtectionSettings> protection_to_apply;
   std::optional<TripRecord> trips_to_keep[2];
@@ -458,9 +517,10 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
   in.events_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushEvents(); }));
   in.trips_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.KeepTrips(); }));
-  // The supplies' first work, before any command: the protection in force
+  // The first work of both, before any command: the protection in force
   // and the trips the last run left.
-  in.supplies.Post(SuppliesJob<Inside>(inside_, [](Inside& i) { i.LoadProtection(); }));
+  in.files.Post([inside = inside_] { inside->ReadProtectionAtStart(); });
+  in.supplies.Post(SuppliesJob<Inside>(inside_, [](Inside& i) { i.WaitForProtection(); }));
   // The files' first work: the lines kept at the last quit go into the logs
   // (the first flush takes them), and the status bar says so.
   in.files.Raise(in.logs_box);
@@ -498,7 +558,10 @@ void Station::SetFromPanel(const PanelSetPoints& clicked) {
 
 void Station::FindDevices() {
   Command([](Inside& i) {
-    i.services.supplies->link.UsbFindDevices();
+    DeviceLink& link = i.services.supplies->link;
+    const DeviceIdentity before[kChannelSlots] = {link.Identity(0), link.Identity(1)};
+    link.UsbFindDevices();
+    i.engine.DevicesFound(before);
     i.engine.ResetLastCommandLetters();
     i.ForgetSettings();  // a standing letter acts again
   });

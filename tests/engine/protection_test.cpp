@@ -187,7 +187,7 @@ TEST(ProtectedEngine, AnOverCurrentSendsStopToThatOutputAtOnceAndTheOtherGoesOn)
 TEST(ProtectedEngine, ATripLeftByTheLastRunStaysLatchedAndNothingIsSentAtStart) {
   ProtectedRig t(2);
   std::optional<TripRecord> left[2];
-  left[1] = TripRecord{WallClock::now(), 3.0, 2.0, 0.5};
+  left[1] = TripRecord{WallClock::now(), 3.0, 2.0, 0.5, {}};
   t.engine_.StartWithTrips(left);
   EXPECT_EQ(t.Sent(), "");
   EXPECT_EQ(t.State(1), OutputState::kTripped);
@@ -280,6 +280,103 @@ TEST(ProtectedEngine, AStopThatRampsDownStepsToZeroVoltsThenSwitchesOff) {
   t.ForgetHistory();
   t.engine_.Stop();
   EXPECT_EQ(t.Sent(), "0C 1C");
+}
+
+}  // namespace
+}  // namespace kolvane
+
+namespace kolvane {
+namespace {
+
+TEST(ProtectedEngine, AStopAfterAnUnansweredStopStillSendsStopAtOnce) {
+  // A Stop whose 'C' went unanswered leaves the go flag clear: a ramp down
+  // would never be stepped, so the next Stop goes at once.
+  ProtectedRig t(1, Ramps(0, 100, StopMode::kRampDown));
+  t.window_.set_point[0] = "1000";
+  t.engine_.UsbGo();
+  t.engine_.UsbSetFromPanel(t.window_.Clicked());
+  t.supplies_[0]->SetAnswer(SimulatedSupply::Answer::kSilent);
+  t.engine_.UsbStop();
+  t.supplies_[0]->SetAnswer(SimulatedSupply::Answer::kNormal);
+  t.ForgetHistory();
+  t.engine_.Stop();
+  EXPECT_EQ(t.Sent(), "0C");
+  EXPECT_EQ(t.State(0), OutputState::kOff);
+}
+
+TEST(ProtectedEngine, BothFilesStoppingInOneReadingIsOneStopThatRampsDown) {
+  ProtectedRig t(2, Ramps(0, 100, StopMode::kRampDown));
+  t.WriteSettings(0, "G 1000 1\r\n");
+  t.WriteSettings(1, "G 1000 1\r\n");
+  t.PollSettings();
+  t.WriteSettings(0, "S 1000 1\r\n");
+  t.PollSettings();
+  t.ForgetHistory();
+  t.WriteSettings(0, "C 1000 1\r\n");
+  t.WriteSettings(1, "C 1000 1\r\n");
+  t.PollSettings();
+  EXPECT_EQ(t.Sent(), "");  // no 'C' yet: both ramp down
+  EXPECT_EQ(t.State(0), OutputState::kRampingDown);
+}
+
+TEST(ProtectedEngine, ALowerLimitEndsARampThatWouldGoAboveIt) {
+  ProtectedRig t(1, Ramps(100, 100));
+  t.window_.set_point[0] = "3000";
+  t.engine_.UsbGo();
+  t.engine_.UsbSetFromPanel(t.window_.Clicked());
+  t.Tick();
+  t.Tick();  // at 100 V
+  ProtectionSettings lower;
+  lower.output[0] = Ramps(100, 100);
+  lower.output[0].limit_volts = 1000;
+  t.engine_.Configure(lower);
+  EXPECT_EQ(t.State(0), OutputState::kOn);
+  EXPECT_EQ(t.window_.status, "HV 1: the ramp ended where it was, above the new limit of 1000 V");
+  t.ForgetHistory();
+  t.Tick();
+  EXPECT_EQ(t.Sent(), "");
+}
+
+TEST(ProtectedEngine, ATripFollowsItsSupplyOutputToTheChannelDiscoveryGivesIt) {
+  ProtectedRig t(0, Trip(1.0));
+  AddSupply(t.bus_, 0, 1000);
+  AddSupply(t.bus_, 1, 2000);
+  t.bus_.SetIdentity(0, "SN-A", "1-1", 0);
+  t.bus_.SetIdentity(1, "SN-B", "1-2", 0);
+  ASSERT_EQ(t.link_.UsbFindDevices(), 2);
+  t.window_.set_point[0] = "1500";
+  t.engine_.UsbGo();
+  t.engine_.UsbSetFromPanel(t.window_.Clicked());  // SN-A trips on HV 1
+  ASSERT_EQ(t.State(0), OutputState::kTripped);
+  ASSERT_TRUE(t.window_.trips[0]);
+  EXPECT_EQ(t.window_.trips[0]->output.serial, "SN-A");
+
+  // The system lists them the other way round now.
+  t.bus_.SetIdentity(0, "SN-B", "1-2", 0);
+  t.bus_.SetIdentity(1, "SN-A", "1-1", 0);
+  const DeviceIdentity before[2] = {t.link_.Identity(0), t.link_.Identity(1)};
+  ASSERT_EQ(t.link_.UsbFindDevices(), 2);
+  t.engine_.DevicesFound(before);
+  EXPECT_EQ(t.State(0), OutputState::kOff);
+  EXPECT_EQ(t.State(1), OutputState::kTripped);
+  EXPECT_FALSE(t.window_.trips[0]);
+  ASSERT_TRUE(t.window_.trips[1]);
+  EXPECT_EQ(t.window_.status, "The supply output that tripped on HV 1 is HV 2 now; the trip stays with it");
+  t.ForgetHistory();
+  t.engine_.UsbGo();
+  EXPECT_EQ(t.Sent(), "0G");
+}
+
+TEST(ProtectedEngine, NoGoOrSetIsTakenUntilTheProtectionIsKnown) {
+  ProtectedRig t(1);
+  t.engine_.ProtectionNotKnownYet();
+  t.engine_.UsbGo();
+  EXPECT_EQ(t.Sent(), "");
+  EXPECT_EQ(t.window_.status, "HV 1: the protection settings are not read yet; not taken");
+  const std::optional<TripRecord> none[2];
+  t.engine_.StartWithTrips(none);
+  t.engine_.UsbGo();
+  EXPECT_EQ(t.Sent(), "0G");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ OutputView View(OutputState state, int target_volts = 0) {
   view.state = state;
   view.target_volts = target_volts;
   if (state == OutputState::kTripped) {
-    view.trip = TripRecord{WallClock::now(), 2.345, 2.0, 1.0};
+    view.trip = TripRecord{WallClock::now(), 2.345, 2.0, 1.0, {}};
   }
   return view;
 }
@@ -70,7 +70,7 @@ TEST_F(OutputStateLabelTest, ShowsEachStateInItsWordsColourAndName) {
 TEST_F(OutputStateLabelTest, TheWidestStateShowsWhole) {
   OutputView widest;
   widest.state = OutputState::kTripped;
-  widest.trip = TripRecord{WallClock::now(), 65.535, 65.535, 0};
+  widest.trip = TripRecord{WallClock::now(), 65.535, 65.535, 0, {}};
   label_->ShowState(widest);
   wxClientDC dc(label_);
   dc.SetFont(label_->GetFont());

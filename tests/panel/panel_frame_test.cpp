@@ -169,7 +169,7 @@ TEST_F(PanelFrame, OnlyATrippedOutputCanBeAcknowledged) {
   wxMenuBar* bar = frame_->GetMenuBar();
   OutputView tripped;
   tripped.state = OutputState::kTripped;
-  tripped.trip = TripRecord{WallClock::now(), 65.535, 2.0, 1.0};
+  tripped.trip = TripRecord{WallClock::now(), 65.535, 2.0, 1.0, {}};
   OutputView ramping;
   ramping.state = OutputState::kRampingUp;
   ramping.target_volts = 1500;

@@ -19,6 +19,7 @@
 #include "report_layout.h"
 #include "sent_letters.h"
 #include "simulated_supply.h"
+#include "trips_file.h"
 #include "station.h"
 #include "temp_folder.h"
 
@@ -109,6 +110,17 @@ TEST_F(StationProtection, TheFilesAtStartAreInForceBeforeAnyCommandAndNothingIsS
   EXPECT_TRUE(Has("HV 1: 1500 V is over the limit of 1000 V; not set", File("Output/Events.txt")));
 }
 
+TEST_F(StationProtection, ATripsFileThatCannotBeReadLatchesBothOutputs) {
+  EXPECT_TRUE(TempFolder::MakeFolder(folder_ / "Output/Trips.txt"));  // a folder: no file to read
+  Start();
+  station_->FindDevices();
+  station_->Go();
+  Settle();
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(window_.state[0], OutputState::kTripped);
+  EXPECT_EQ(window_.state[1], OutputState::kTripped);
+}
+
 TEST_F(StationProtection, TheDialogsSettingsAreWrittenWholeAndAScriptsChangeIsTakenUp) {
   Start();
   Settle();
@@ -123,10 +135,13 @@ TEST_F(StationProtection, TheDialogsSettingsAreWrittenWholeAndAScriptsChangeIsTa
   ASSERT_TRUE(window_.protection);
   EXPECT_EQ(*window_.protection, settings);
 
-  // A script writes the file while the program runs: the next settings
-  // tick takes it up.
+  // A script writes the file while the program runs: taken up once two
+  // settings ticks read the same bytes (a file caught half written is not).
   settings.output[0].limit_volts = 1234;
   TempFolder::Write(folder_ / "Protection.txt", FormatProtectionFile(settings));
+  station_->SettingsTick();
+  Settle();
+  EXPECT_EQ(station_->engine().guard(0).setting().limit_volts, kMaxSetPointVolts) << "taken at the first read";
   station_->SettingsTick();
   Settle();
   Settle();  // the files' thread hands it to the supplies' thread
@@ -147,6 +162,11 @@ TEST_F(StationProtection, ATripIsKeptAndLoggedAndAnAcknowledgementClearsIt) {
   EXPECT_EQ(window_.state[0], OutputState::kTripped);
   EXPECT_EQ(window_.state[1], OutputState::kOn);
   EXPECT_TRUE(Has("HV1 tripped", File("Output/Trips.txt")));
+  // Kept whole: read back, it latches the same output.
+  std::optional<TripRecord> kept[2];
+  ParseTripsFile(File("Output/Trips.txt"), kept);
+  EXPECT_TRUE(kept[0]);
+  EXPECT_FALSE(kept[1]);
   EXPECT_TRUE(Has("HV 1: Tripped: 1.500 mA over 1.000 mA", File("Output/Events.txt")));
 
   station_->AcknowledgeTrip(0);
