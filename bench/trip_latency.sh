@@ -32,6 +32,7 @@ for round in $(seq 1 "$rounds"); do
   wait_for 10 more_lines_than "$log1" 0 || { echo "round $round: no readings"; exit 1; }
   printf 'S 1500 1\r\n' > "$data/Settings_1.txt"
   wait_for 10 last_line_is "$log1" "$(printf '1.500\t1500\t3')" || { echo "round $round: no 1500 V"; exit 1; }
+  sleep 1.5                  # the Set's own reading is in (the supply kept 1500 V from the round before)
   from=$(wc -l < "$record/reports1")
   sleep 0.$((RANDOM % 10))   # the short falls anywhere in the read period
   : > "$record/short-1"

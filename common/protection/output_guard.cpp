@@ -196,7 +196,9 @@ bool OutputGuard::TripsOn(double current_milliamps, std::uint16_t volts, bool po
     return false;
   }
   if (!over_since_) over_since_ = now;
-  if (Seconds(now - *over_since_) < setting_.trip_seconds) return false;
+  // Counted in readings: one that the read timer brings a little early
+  // still counts its full period.
+  if (Seconds(now - *over_since_) + Seconds(kTripTimeSlack) < setting_.trip_seconds) return false;
   record = TripRecord{wall, current_milliamps, setting_.trip_milliamps, setting_.trip_seconds, {}};
   return true;
 }

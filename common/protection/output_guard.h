@@ -35,6 +35,9 @@ struct SetPoint {
 
 // The steps of a ramp come this often (the station's settings tick).
 constexpr std::chrono::milliseconds kRampStepPeriod{500};
+// How early a reading may come and still count its full read period
+// toward a trip time (the timers' jitter).
+constexpr std::chrono::milliseconds kTripTimeSlack{50};
 // A polarity change waits for a reading at most this far from 0 V.
 constexpr std::uint16_t kPolaritySwitchVolts = 5;
 

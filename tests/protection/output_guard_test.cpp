@@ -195,6 +195,10 @@ TEST(OutputGuardTrip, TripsOnlyAfterTheTripTimeOverTheLevel) {
       {"after the trip time", 2.0, 1.5, {{0, 2.5}, {1000, 2.5}, {2000, 2.5}}, 2},
       {"a dip starts it again", 2.0, 1.5, {{0, 2.5}, {1000, 1.0}, {2000, 2.5}, {3000, 2.5}, {4000, 2.5}}, 4},
       {"at the level is not over", 2.0, 0, {{0, 2.0}}, -1},
+      // Readings a second apart, the second a little early: it still
+      // counts its second; one a good deal early does not.
+      {"a reading a little early", 2.0, 1.0, {{0, 2.5}, {990, 2.5}}, 1},
+      {"a reading much too early", 2.0, 1.0, {{0, 2.5}, {900, 2.5}, {1900, 2.5}}, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
