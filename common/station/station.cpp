@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -15,10 +14,9 @@
 #include "device_watch.h"
 #include "event_log.h"
 #include "measurement_logs.h"
-#include "protection_file.h"
+#include "protection_files.h"
 #include "report_layout.h"
 #include "settings_files.h"
-#include "trips_file.h"
 #include "window_mail.h"
 #include "work_thread.h"
 
@@ -29,9 +27,6 @@ namespace {
 // channel is lost, the supplies present are looked through every this many
 // settings ticks (2 s); while none is lost, never.
 constexpr unsigned kSettingsTicksPerLook = 4;
-// The protection and trips files are a few hundred bytes; anything larger
-// is not theirs.
-constexpr std::size_t kProtectionFileMost = 64 * 1024;
 // How long the supplies' first work waits for the protection read at start.
 constexpr std::chrono::milliseconds kProtectionWait{2000};
 
@@ -54,6 +49,7 @@ struct Station::Inside : EngineReports {
         engine(services.supplies->link, *this),
         logs(*services.files, services.paths),
         events(*services.files, services.paths.EventLogFile()),
+        protection_files(*services.files, services.paths),
         supplies(kQueuedCommands),
         files(kQueuedCommands) {}
 
@@ -245,28 +241,11 @@ struct Station::Inside : EngineReports {
   }
 
   // Files' thread, its first work: the protection in force and the trips
-  // the last run left latched. A trips file that is there but cannot be
-  // read latches both outputs: a latch is never cleared by a fault.
+  // the last run left latched, for the supplies' thread.
   void ReadProtectionAtStart() {
-    IOFile& io = *services.files;
-    const std::string bytes = io.ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost).value_or("");
-    StartingProtection start;
-    start.reading = ParseProtectionFile(bytes, ProtectionSettings());
-    const FixedPath& trips_path = services.paths.TripsFile();
-    const std::optional<std::string> trips = io.ReadSmallFile(trips_path, kProtectionFileMost);
-    std::error_code error;
-    const bool there = std::filesystem::exists(std::filesystem::path(trips_path.native), error) || error;
-    if (trips) {
-      ParseTripsFile(*trips, start.trips);
-    } else if (there) {
-      for (std::optional<TripRecord>& trip : start.trips) trip = TripRecord();
-      start.reading.problems.push_back(
-          wxString::Format(_("%s could not be read: both outputs start tripped"), trips_path.text));
-    }
+    ProtectionFiles::AtStart start = protection_files.ReadAtStart();
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
-      protection_bytes = protection_candidate = bytes;
-      protection_in_force = start.reading.settings;
       starting_protection = std::move(start);
     }
     protection_read.notify_all();
@@ -285,7 +264,7 @@ struct Station::Inside : EngineReports {
   // Supplies' thread: the protection read at start, if it is there and not
   // taken yet; true once taken.
   bool TakeStartingProtection() {
-    std::optional<StartingProtection> start;
+    std::optional<ProtectionFiles::AtStart> start;
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
       if (protection_loaded) return true;
@@ -305,51 +284,23 @@ struct Station::Inside : EngineReports {
     ToWindow([settings](StationWindow& w) { w.ShowProtection(settings); });
     for (const wxString& problem : reading.problems) ShowStatus(problem);
   }
-  // Files' thread, on the settings tick: the protection file again; when
-  // its bytes changed (a person or a script wrote it), what it says is in
-  // force from the supplies' next piece of work. A file gone while the
-  // programs run leaves the protection as it was.
+  // Files' thread, on the settings tick: the protection file again; what
+  // it says, when a person or a script changed it, is in force from the
+  // supplies' next piece of work.
   void CheckProtectionFile() {
-    std::optional<std::string> bytes;
-    {
-      // Read twice a second: a file that cannot be read (it was said at
-      // start) would fill the screen with error boxes. This thread's log
-      // alone is silenced.
-      wxLogNull quiet;
-      bytes = services.files->ReadSmallFile(services.paths.ProtectionFile(), kProtectionFileMost);
+    if (std::optional<ProtectionFileReading> reading = protection_files.ReadIfChanged()) {
+      TakeUpProtection(*reading, _("Protection settings read from %s"));
     }
-    ProtectionFileReading reading;
-    {
-      std::lock_guard<std::mutex> lock(protection_mutex);
-      if (!protection_loaded || !bytes || *bytes == protection_bytes) return;
-      // Taken only when two reads half a second apart agree: a script
-      // caught writing it ("trip_mA = 1" of "trip_mA = 10") is not.
-      if (*bytes != protection_candidate) {
-        protection_candidate = *bytes;
-        return;
-      }
-      protection_bytes = *bytes;
-      reading = ParseProtectionFile(*bytes, protection_in_force);
-      protection_in_force = reading.settings;
-    }
-    TakeUpProtection(reading, _("Protection settings read from %s"));
   }
   // Files' thread: the dialog's protection, written whole; in force once
   // written.
   void WriteProtection(const ProtectionSettings& settings) {
-    const std::string bytes = FormatProtectionFile(settings);
-    const FixedPath& path = services.paths.ProtectionFile();
-    if (!services.files->ReplaceFile(path, bytes)) {
-      ShowStatus(wxString::Format(_("Could not save %s"), path.text));
+    if (!protection_files.Write(settings)) {
+      ShowStatus(wxString::Format(_("Could not save %s"), services.paths.ProtectionFile().text));
       return;
     }
     ProtectionFileReading reading;
     reading.settings = settings;
-    {
-      std::lock_guard<std::mutex> lock(protection_mutex);
-      protection_bytes = protection_candidate = bytes;
-      protection_in_force = settings;
-    }
     TakeUpProtection(reading, _("Protection settings saved to %s"));
   }
   void TakeUpProtection(const ProtectionFileReading& reading, const wxString& news) {
@@ -382,9 +333,8 @@ struct Station::Inside : EngineReports {
       if (!std::exchange(trips_changed, false)) return;
       for (int i = 0; i < 2; ++i) trips[i] = trips_to_keep[i];
     }
-    const FixedPath& path = services.paths.TripsFile();
-    if (!services.files->ReplaceFile(path, FormatTripsFile(trips))) {
-      const wxString text = wxString::Format(_("Could not save %s"), path.text);
+    if (!protection_files.KeepTrips(trips)) {
+      const wxString text = wxString::Format(_("Could not save %s"), services.paths.TripsFile().text);
       ShowStatus(text);
       events.Add(WallClock::now(), text);
       FlushEvents();
@@ -418,19 +368,12 @@ struct Station::Inside : EngineReports {
   std::atomic<int> channels{0};  // as the last piece of work on the supplies left them
   std::atomic<bool> ramping{false};  // an output ramps: the settings tick steps it
 
-  // What the files' thread read at start, for the supplies' thread.
-  struct StartingProtection {
-    ProtectionFileReading reading;
-    std::optional<TripRecord> trips[2];
-  };
+  ProtectionFiles protection_files;  // files' thread only
   std::mutex protection_mutex;
   std::condition_variable protection_read;
-  std::optional<StartingProtection> starting_protection;
-  bool protection_loaded = false;    // the supplies' thread took it
-  bool trips_changed = false;        // trips_to_keep not yet written
-  std::string protection_bytes;      // the protection file as last taken up
-  std::string protection_candidate;  // as last read, taken up when read again the same
-  ProtectionSettings protection_in_force;
+  std::optional<ProtectionFiles::AtStart> starting_protection;  // read, for the supplies' thread
+  bool protection_loaded = false;                               // the supplies' thread took it
+  bool trips_changed = false;                                   // trips_to_keep not yet written
   std::optional<ProtectionSettings> protection_to_apply;
   std::optional<TripRecord> trips_to_keep[2];
 
