@@ -16,7 +16,13 @@ class CapturedLog : public wxLog {
   };
 
   CapturedLog() { previous_ = wxLog::SetActiveTarget(this); }
-  ~CapturedLog() override { wxLog::SetActiveTarget(previous_); }
+  // What other threads logged and wx keeps for this one is taken here too:
+  // left for the target before, it would reach a message box at exit (on
+  // Windows) after the test.
+  ~CapturedLog() override {
+    wxLog::FlushActive();
+    wxLog::SetActiveTarget(previous_);
+  }
 
   const std::vector<Entry>& entries() const { return entries_; }
   void Clear() { entries_.clear(); }
