@@ -113,6 +113,7 @@ void ChannelEngine::UsbGo() {
     }
     BuildCommandReport(kCommandGo, report_[i]);
     if (Exchange(i, kCommandGo) == Outcome::kGoodEcho) {
+      trip_off_unconfirmed_[i] = false;
       reports_.StartReadTimer(kReadTimerPeriodMs);
       guard_[i].SwitchedOn(now_());
     }

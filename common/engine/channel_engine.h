@@ -145,6 +145,8 @@ class ChannelEngine {
   // Tells the window (and the event log) each output whose state changed.
   void TellStates();
   void TellTrips();
+  // Each latched trip to the channel its supply output has now.
+  void PlaceTrips();
   // Sends one set-point and, answered, reports its reading; true if so.
   bool SendSetPoint(int channel, SetPoint set_point);
 

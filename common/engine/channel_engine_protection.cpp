@@ -36,6 +36,9 @@ void ChannelEngine::StartWithTrips(const std::optional<TripRecord> (&trips)[2]) 
     reports_.OutputStateChanged(i, told_[i]);
   }
   protection_known_ = true;
+  // Read after discovery (a share slow at start): each trip goes to the
+  // channel its output has.
+  PlaceTrips();
 }
 
 void ChannelEngine::DevicesFound(const DeviceIdentity (&before)[kChannelSlots]) {
@@ -43,34 +46,47 @@ void ChannelEngine::DevicesFound(const DeviceIdentity (&before)[kChannelSlots]) 
     const bool same = i < link_.ChannelCount() && SameOutput(before[i], link_.Identity(i));
     if (!same) guard_[i].SupplyChanged();
   }
-  // Where each latched trip's supply output is now.
-  std::optional<TripRecord> trips[kChannelSlots] = {guard_[0].trip(), guard_[1].trip()};
+  PlaceTrips();
+  TellStates();
+}
+
+void ChannelEngine::PlaceTrips() {
+  const std::optional<TripRecord> trips[kChannelSlots] = {guard_[0].trip(), guard_[1].trip()};
+  const bool unconfirmed[kChannelSlots] = {trip_off_unconfirmed_[0], trip_off_unconfirmed_[1]};
+  // Each trip goes to the channel its output has now; one whose output is
+  // not found (or not known) stays where it was, or takes the other
+  // channel if that one is taken: two trips always stay two latches.
+  int to[kChannelSlots] = {-1, -1};
+  for (int i = 0; i < kChannelSlots; ++i) {
+    for (int j = 0; trips[i] && trips[i]->output.Known() && j < link_.ChannelCount(); ++j) {
+      if (SameOutput(trips[i]->output, link_.Identity(j))) to[i] = j;
+    }
+  }
+  if (to[0] >= 0 && to[0] == to[1]) to[1] = -1;
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (trips[i] && to[i] < 0) to[i] = to[1 - i] == i ? 1 - i : i;
+  }
+  if ((!trips[0] || to[0] == 0) && (!trips[1] || to[1] == 1)) return;
   std::optional<TripRecord> placed[kChannelSlots];
-  int moved_to[kChannelSlots] = {-1, -1};
+  bool placed_unconfirmed[kChannelSlots] = {};
   for (int i = 0; i < kChannelSlots; ++i) {
     if (!trips[i]) continue;
-    int to = i;
-    for (int j = 0; j < link_.ChannelCount() && trips[i]->output.Known(); ++j) {
-      if (SameOutput(trips[i]->output, link_.Identity(j))) to = j;
-    }
-    if (placed[to]) to = i;  // two on one channel: both stay latched
-    if (placed[to]) continue;
-    placed[to] = trips[i];
-    if (to != i) moved_to[i] = to;
+    placed[to[i]] = trips[i];
+    placed_unconfirmed[to[i]] = unconfirmed[i];
   }
-  if (moved_to[0] < 0 && moved_to[1] < 0) return;
   for (int i = 0; i < kChannelSlots; ++i) {
+    trip_off_unconfirmed_[i] = placed_unconfirmed[i];
     if (placed[i]) {
       guard_[i].Latch(*placed[i]);
     } else if (guard_[i].Tripped()) {
-      guard_[i].Acknowledge();  // its tripped output is on another channel now
+      guard_[i].Acknowledge();  // its tripped output is on the other channel now
     }
   }
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (moved_to[i] < 0) continue;
+    if (!trips[i] || to[i] == i) continue;
     const wxString text = wxString::Format(
         wxGetTranslation("The supply output that tripped on HV %d is HV %d now; the trip stays with it"), i + 1,
-        moved_to[i] + 1);
+        to[i] + 1);
     reports_.ShowStatus(text);
     reports_.Event(text);
   }
@@ -81,6 +97,7 @@ void ChannelEngine::DevicesFound(const DeviceIdentity (&before)[kChannelSlots]) 
 void ChannelEngine::AcknowledgeTrip(int channel) {
   if (!guard_[channel].Tripped()) return;
   guard_[channel].Acknowledge();
+  trip_off_unconfirmed_[channel] = false;
   const wxString text = wxString::Format(wxGetTranslation("HV %d: trip acknowledged"), channel + 1);
   reports_.ShowStatus(text);
   reports_.Event(text);

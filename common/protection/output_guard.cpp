@@ -136,8 +136,13 @@ std::optional<SetPoint> OutputGuard::NextStep(Clock::time_point now) {
   // of its own that switches the polarity at 0 V, then up.
   const bool flip = Positive(polarity_) != Positive(target.polarity);
   if (flip && position_ == 0) {
-    // Switched only once the output reads 0 V: it may still be coming down.
-    if (measured_ && measured_->volts > kPolaritySwitchVolts) return std::nullopt;
+    // Switched only once the output reads 0 V after the set-point did: it
+    // may still be coming down. Not for ever: then it holds at 0 V.
+    const bool read_since = measured_at_ >= at_zero_since_;
+    if (measured_ && (!read_since || measured_->volts > kPolaritySwitchVolts)) {
+      if (now - at_zero_since_ >= kPolaritySwitchWait) ramp_target_.reset();
+      return std::nullopt;
+    }
     polarity_ = target.polarity;
     last_step_ = now;
     return SetPoint{0, polarity_};
@@ -154,6 +159,7 @@ std::optional<SetPoint> OutputGuard::NextStep(Clock::time_point now) {
   position_ = next;
   last_step_ = now;
   if (!flip && next == goal) polarity_ = target.polarity;  // the same sign, another byte
+  if (flip && next == 0) at_zero_since_ = now;
   const SetPoint step{WholeVolts(next), polarity_};
   // Less than a volt since the last step: nothing to send yet.
   if (next != goal && step.volts == before) return std::nullopt;
@@ -190,6 +196,7 @@ void OutputGuard::CancelStopRamp() {
 bool OutputGuard::TripsOn(double current_milliamps, std::uint16_t volts, bool positive, Clock::time_point now,
                           WallClock::time_point wall, TripRecord& record) {
   measured_ = SetPoint{volts, static_cast<std::uint8_t>(positive ? 1 : 0)};
+  measured_at_ = now;
   if (trip_) return false;
   if (setting_.trip_milliamps <= 0 || current_milliamps <= setting_.trip_milliamps) {
     over_since_.reset();

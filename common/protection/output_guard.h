@@ -38,8 +38,11 @@ constexpr std::chrono::milliseconds kRampStepPeriod{500};
 // How early a reading may come and still count its full read period
 // toward a trip time (the timers' jitter).
 constexpr std::chrono::milliseconds kTripTimeSlack{50};
-// A polarity change waits for a reading at most this far from 0 V.
+// A polarity change waits for a reading at most this far from 0 V, taken
+// after the set-point reached 0 V, for at most kPolaritySwitchWait; then
+// the ramp ends, holding at 0 V with the polarity it had.
 constexpr std::uint16_t kPolaritySwitchVolts = 5;
+constexpr std::chrono::seconds kPolaritySwitchWait{10};
 
 class OutputGuard {
  public:
@@ -126,6 +129,8 @@ class OutputGuard {
   bool on_ = false;
   std::optional<SetPoint> taken_;     // the last set-point the supply took
   std::optional<SetPoint> measured_;  // the last reading's voltage and polarity
+  Clock::time_point measured_at_{};
+  Clock::time_point at_zero_since_{};  // a polarity change's set-point reached 0 V
   // A ramp: where it goes, where it is (volts, exact, at `polarity_`) and
   // when it last stepped.
   std::optional<SetPoint> ramp_target_;

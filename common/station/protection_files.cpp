@@ -44,7 +44,11 @@ std::optional<ProtectionFileReading> ProtectionFiles::ReadIfChanged() {
     wxLogNull quiet;  // this thread's log alone
     bytes = io_.ReadSmallFile(paths_.ProtectionFile(), kProtectionFileMost);
   }
-  if (!bytes || *bytes == bytes_) return std::nullopt;
+  if (!bytes) return std::nullopt;
+  if (*bytes == bytes_) {
+    candidate_ = bytes_;  // back as it was: a change must be read twice again
+    return std::nullopt;
+  }
   if (*bytes != candidate_) {
     candidate_ = *bytes;
     return std::nullopt;

@@ -244,6 +244,9 @@ struct Station::Inside : EngineReports {
   // the last run left latched, for the supplies' thread.
   void ReadProtectionAtStart() {
     ProtectionFiles::AtStart start = protection_files.ReadAtStart();
+    // Told from here, so that the window hears of the protection in the
+    // order this thread reads it.
+    TellProtection(start.reading);
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
       starting_protection = std::move(start);
@@ -257,7 +260,10 @@ struct Station::Inside : EngineReports {
   void WaitForProtection() {
     {
       std::unique_lock<std::mutex> lock(protection_mutex);
-      protection_read.wait_for(lock, kProtectionWait, [this] { return starting_protection.has_value(); });
+      // Quitting does not wait for it.
+      protection_read.wait_for(lock, kProtectionWait, [this] {
+        return starting_protection.has_value() || services.supplies->link.SafeStateHeld();
+      });
     }
     if (!TakeStartingProtection()) engine.ProtectionNotKnownYet();
   }
@@ -274,7 +280,6 @@ struct Station::Inside : EngineReports {
     }
     engine.Configure(start->reading.settings);
     engine.StartWithTrips(start->trips);
-    TellProtection(start->reading);
     return true;
   }
   // The window hears of the protection in force, and of what in the file
@@ -577,6 +582,7 @@ void Station::Shutdown() {
   const std::shared_ptr<Supplies>& devices = inside_->services.supplies;
   // Whatever still runs sends nothing but Stops from now on.
   devices->link.HoldSafeState();
+  inside_->protection_read.notify_all();  // the supplies' first work waits no more
   // The logs take what waits meanwhile, beside the Stop, and what they
   // cannot take is kept beside them: a supplies' thread held up to the
   // bound takes none of the files' time.

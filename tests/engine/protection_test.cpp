@@ -367,6 +367,33 @@ TEST(ProtectedEngine, ATripFollowsItsSupplyOutputToTheChannelDiscoveryGivesIt) {
   EXPECT_EQ(t.Sent(), "0G");
 }
 
+TEST(ProtectedEngine, TwoTripsStayTwoLatchesWhenOneOutputIsGone) {
+  ProtectedRig t(0, Trip(0.5));  // 1500 V trips both outputs
+  AddSupply(t.bus_, 0, 1000);
+  AddSupply(t.bus_, 1, 2000);
+  t.bus_.SetIdentity(0, "SN-A", "1-1", 0);
+  t.bus_.SetIdentity(1, "SN-B", "1-2", 0);
+  ASSERT_EQ(t.link_.UsbFindDevices(), 2);
+  t.window_.set_point[0] = t.window_.set_point[1] = "1500";
+  t.engine_.UsbGo();
+  t.engine_.UsbSetFromPanel(t.window_.Clicked());
+  ASSERT_EQ(t.State(0), OutputState::kTripped);
+  ASSERT_EQ(t.State(1), OutputState::kTripped);
+  // Now another supply C where A was, A where B was, and B gone.
+  t.bus_.SetIdentity(0, "SN-C", "1-3", 0);
+  t.bus_.SetIdentity(1, "SN-A", "1-1", 0);
+  const DeviceIdentity before[2] = {t.link_.Identity(0), t.link_.Identity(1)};
+  ASSERT_EQ(t.link_.UsbFindDevices(), 2);
+  t.engine_.DevicesFound(before);
+  EXPECT_EQ(t.State(0), OutputState::kTripped);  // B's latch: never cleared unasked
+  EXPECT_EQ(t.State(1), OutputState::kTripped);  // A's, with A
+  ASSERT_TRUE(t.window_.trips[1]);
+  EXPECT_EQ(t.window_.trips[1]->output.serial, "SN-A");
+  t.ForgetHistory();
+  t.engine_.UsbGo();
+  EXPECT_EQ(t.Sent(), "");
+}
+
 TEST(ProtectedEngine, NoGoOrSetIsTakenUntilTheProtectionIsKnown) {
   ProtectedRig t(1);
   t.engine_.ProtectionNotKnownYet();
