@@ -46,6 +46,7 @@ AppendResult EventLog::AppendWaiting() {
     }
     const AppendResult result = files_.TryAppendText(batch.data(), path_, batch.size());
     if (result != AppendResult::kWritten) return result;
+    sync_.Written();
     lost_.count = 0;
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(lines));
   }
@@ -85,6 +86,7 @@ std::vector<wxString> EventLog::Flush() {
   GiveUpPastTheBound(waiting_, lost_);
   const std::size_t lost = lost_.count;
   const AppendResult result = AppendWaiting();
+  sync_.Sync(files_, path_, LogSync::Clock::now(), false);
   if (result == state_) return {};
   state_ = result;
   return {News(result, lost)};

@@ -13,6 +13,9 @@
 // wait, in order, and go in ahead of any newer line as soon as it takes
 // them. Past the bound the oldest are given up, and a line saying how many
 // goes into the log in their place once it can be written.
+//
+// What goes in is on the disk within a second (LogSync): Flush syncs the
+// log when its last sync is old enough, SyncWritten on every settings tick.
 #include <wx/string.h>
 
 #include <cstddef>
@@ -25,6 +28,7 @@
 #include "data_paths.h"
 #include "io_file.h"
 #include "iso_local_time.h"
+#include "log_sync.h"
 #include "reading.h"
 
 namespace kolvane {
@@ -47,6 +51,9 @@ class EventLog {
   // log cannot take lines (and why), or takes them again; empty when there
   // is no news.
   std::vector<wxString> Flush();
+  // Files' thread, every LogSync::kSpacing: the log is synced if lines went
+  // in since its last sync.
+  void SyncWritten() { sync_.Sync(files_, path_, LogSync::Clock::now(), true); }
 
   // Files' thread: the lines Flush has still to append.
   std::size_t waiting() const { return waiting_.size(); }
@@ -82,6 +89,7 @@ class EventLog {
   std::deque<Line> waiting_;
   Lost lost_;
   AppendResult state_ = AppendResult::kWritten;
+  LogSync sync_;
 };
 
 }  // namespace kolvane

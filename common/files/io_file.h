@@ -14,9 +14,9 @@
 
 namespace kolvane {
 
-// What became of a line handed to TryAppendText.
+// What became of a line handed to TryAppendText, or of a SyncFile.
 enum class AppendResult {
-  kWritten,
+  kWritten,   // SyncFile: the file's data is on the disk
   kHeld,      // another program holds the log (Windows' sharing or lock violation)
   kDiskFull,  // the disk, or the user's quota, is full
   kFailed,    // anything else: reported through wx's log
@@ -40,6 +40,23 @@ class IOFile {
   // text and tries again. Nothing of the text is left in the file then.
   // Virtual: tests put a log that they hold and release in its place.
   virtual AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length);
+
+  // Flushes the file at `path` to the disk: what any program appended to
+  // it and the system still holds in its cache (fdatasync on POSIX,
+  // FlushFileBuffers on Windows), so that a power cut after the call loses
+  // none of it. The file is opened for the call (for writing on Windows,
+  // as FlushFileBuffers needs), never created, and closed again. kWritten
+  // also when there is no file; kHeld (not reported) when another program
+  // holds it; any other failure is reported through wx's log. Virtual:
+  // tests count the syncs.
+  virtual AppendResult SyncFile(const FixedPath& path);
+
+  // The last `max_bytes` bytes of the file at `path` (all of it when
+  // shorter), read without reading the rest: a log may be huge. Empty when
+  // there is no file. Nothing when it cannot be read: reported through wx's
+  // log, except that another program holds it (Windows). Virtual: tests
+  // give the end of a log they hold in memory.
+  virtual std::optional<std::string> ReadTail(const FixedPath& path, std::size_t max_bytes);
 
   // Takes the file at `path` for this call alone, reads it whole, and
   // removes it. Of two programs taking the same file at once, one gets all

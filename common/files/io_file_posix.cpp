@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "settings_scanner.h"
 
@@ -46,11 +47,13 @@ bool Passes(int error) { return error == ENOSPC || error == EDQUOT; }
 // Opens the file at `path` for reading, when it is a regular file. O_NONBLOCK:
 // a FIFO (or any other special file) there must not hold the files' thread
 // in open(); it is then refused after a look at it. -1 when it cannot be
-// read, reported, except a missing file when not `report_missing`.
-int OpenRegular(const FixedPath& fixed, bool report_missing) {
+// read, reported, except a missing file (`*missing` set, when given) when
+// not `report_missing`.
+int OpenRegular(const FixedPath& fixed, bool report_missing, bool* missing = nullptr) {
   const wxString& path = fixed.text;
   const int fd = open(fixed.native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
+    if (missing) *missing = errno == ENOENT;
     if (report_missing || errno != ENOENT) wxLogSysError(_("can't open file '%s'"), path);
     return -1;
   }
@@ -143,6 +146,52 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   }
   CloseReported(fd);
   return whole ? AppendResult::kWritten : AppendResult::kFailed;
+}
+
+AppendResult IOFile::SyncFile(const FixedPath& fixed) {
+  // fdatasync flushes the file's data (and its size), whichever descriptor
+  // wrote it; a descriptor for reading serves, and closing it tells no one
+  // watching the file that it was written.
+  bool missing = false;
+  const int fd = OpenRegular(fixed, false, &missing);
+  if (fd < 0) return missing ? AppendResult::kWritten : AppendResult::kFailed;
+  int result;
+  while ((result = fdatasync(fd)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) wxLogSysError(_("can't flush file descriptor %d"), fd);
+  CloseReported(fd);
+  return result == 0 ? AppendResult::kWritten : AppendResult::kFailed;
+}
+
+std::optional<std::string> IOFile::ReadTail(const FixedPath& fixed, std::size_t max_bytes) {
+  bool missing = false;
+  const int fd = OpenRegular(fixed, false, &missing);
+  if (fd < 0) return missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::optional<std::string> tail;
+  const off_t size = lseek(fd, 0, SEEK_END);
+  if (size < 0) {
+    wxLogSysError(_("can't read from file descriptor %d"), fd);
+  } else {
+    const off_t from = size > static_cast<off_t>(max_bytes) ? size - static_cast<off_t>(max_bytes) : 0;
+    std::string bytes(static_cast<std::size_t>(size - from), '\0');
+    std::size_t count = 0;
+    bool read_whole = true;
+    while (count < bytes.size()) {
+      const ssize_t n = pread(fd, &bytes[count], bytes.size() - count, from + static_cast<off_t>(count));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        wxLogSysError(_("can't read from file descriptor %d"), fd);
+        read_whole = false;
+        break;
+      }
+      if (n == 0) break;  // cut shorter meanwhile
+      count += static_cast<std::size_t>(n);
+    }
+    bytes.resize(count);
+    if (read_whole) tail = std::move(bytes);
+  }
+  CloseReported(fd);
+  return tail;
 }
 
 std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own_path) {

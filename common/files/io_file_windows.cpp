@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "io_file.h"
 #include "settings_scanner.h"
@@ -57,15 +58,20 @@ void CutOff(const FixedPath& fixed, std::size_t written) {
 
 // Opens the file at `path` for reading, when it is a disk file: a pipe or a
 // device there could hold the files' thread in ReadFile. INVALID_HANDLE_VALUE
-// when it cannot be read, reported, except a missing file when not
-// `report_missing`.
-HANDLE OpenDiskFile(const FixedPath& fixed, bool report_missing) {
+// when it cannot be read, reported, except a missing file (`*missing` set,
+// when given) when not `report_missing`, and a file another program holds
+// when not `report_held`.
+HANDLE OpenDiskFile(const FixedPath& fixed, bool report_missing, bool report_held = true,
+                    bool* missing_file = nullptr) {
   const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (report_missing || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    const bool held = Kind(error) == AppendResult::kHeld;
+    if (missing_file) *missing_file = missing;
+    if ((report_missing || !missing) && (report_held || !held)) {
       SetLastError(error);
       wxLogSysError(_("can't open file '%s'"), fixed.text);
     }
@@ -144,6 +150,55 @@ AppendResult IOFile::AppendLogged(const char* text, const FixedPath& fixed, std:
   }
   CloseReported(file);
   return AppendResult::kWritten;
+}
+
+AppendResult IOFile::SyncFile(const FixedPath& fixed) {
+  // FlushFileBuffers needs a handle with write access; it flushes the
+  // file's cached data whichever handle wrote it. OPEN_EXISTING: a log
+  // removed since is not made again.
+  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return AppendResult::kWritten;
+    if (Kind(error) == AppendResult::kHeld) return AppendResult::kHeld;
+    SetLastError(error);
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
+    return AppendResult::kFailed;
+  }
+  const bool flushed = FlushFileBuffers(file) != FALSE;
+  if (!flushed) wxLogSysError(_("can't flush file descriptor %d"), Number(file));
+  CloseReported(file);
+  return flushed ? AppendResult::kWritten : AppendResult::kFailed;
+}
+
+std::optional<std::string> IOFile::ReadTail(const FixedPath& fixed, std::size_t max_bytes) {
+  bool missing = false;
+  const HANDLE file = OpenDiskFile(fixed, false, false, &missing);
+  if (file == INVALID_HANDLE_VALUE) return missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::optional<std::string> tail;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) {
+    wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+  } else {
+    LARGE_INTEGER from{};
+    from.QuadPart = size.QuadPart > static_cast<LONGLONG>(max_bytes) ? size.QuadPart - static_cast<LONGLONG>(max_bytes) : 0;
+    std::string bytes(static_cast<std::size_t>(size.QuadPart - from.QuadPart), '\0');
+    std::size_t count = 0;
+    bool read_whole = SetFilePointerEx(file, from, nullptr, FILE_BEGIN) != FALSE;
+    while (read_whole && count < bytes.size()) {
+      DWORD n = 0;
+      read_whole = ReadFile(file, &bytes[count], static_cast<DWORD>(bytes.size() - count), &n, nullptr) != FALSE;
+      if (n == 0) break;  // cut shorter meanwhile
+      count += n;
+    }
+    if (!read_whole) wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+    bytes.resize(count);
+    if (read_whole) tail = std::move(bytes);
+  }
+  CloseReported(file);
+  return tail;
 }
 
 std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath&) {

@@ -16,9 +16,10 @@ void MeasurementLogs::Queue(int channel, const Reading& reading) {
   }
 }
 
-std::vector<wxString> MeasurementLogs::Flush() {
+LogsNews MeasurementLogs::Flush() {
   std::lock_guard<std::mutex> flushing(flush_mutex_);
   std::vector<wxString> news;
+  std::vector<wxString> events;
   const bool take_kept = !std::exchange(kept_taken_, true);
   for (int channel = 0; channel < kLogs; ++channel) {
     if (take_kept) {
@@ -40,15 +41,29 @@ std::vector<wxString> MeasurementLogs::Flush() {
       wxString text = logs_[channel].Append(paths_[channel], line, FormatMeasurementLine(line, reading));
       if (!text.empty()) last = std::move(text);
     }
+    wxString torn = logs_[channel].TakeTornEndNews();
+    if (!torn.empty()) {
+      news.push_back(torn);
+      events.push_back(std::move(torn));
+    }
     if (!last.empty()) news.push_back(std::move(last));
+    logs_[channel].Sync(paths_[channel], now_(), false);
   }
-  return news;
+  return LogsNews{std::move(news), std::move(events)};
 }
 
-std::vector<wxString> MeasurementLogs::FlushAndKeep() {
-  std::vector<wxString> news = Flush();
+void MeasurementLogs::SyncWritten() {
   std::lock_guard<std::mutex> flushing(flush_mutex_);
-  for (int channel = 0; channel < kLogs; ++channel) logs_[channel].Keep(paths_[channel], kept_[channel]);
+  for (int channel = 0; channel < kLogs; ++channel) logs_[channel].Sync(paths_[channel], now_(), true);
+}
+
+LogsNews MeasurementLogs::FlushAndKeep() {
+  LogsNews news = Flush();
+  {
+    std::lock_guard<std::mutex> flushing(flush_mutex_);
+    for (int channel = 0; channel < kLogs; ++channel) logs_[channel].Keep(paths_[channel], kept_[channel]);
+  }
+  SyncWritten();
   return news;
 }
 

@@ -6,6 +6,8 @@
 
 #include <iterator>
 
+#include "log_end.h"
+
 namespace kolvane {
 namespace {
 
@@ -50,6 +52,25 @@ wxString WaitingLog::WidestText() {
   return NewsText("Output_2.txt", State::kHeld, kWaitingLinesLimit, 0, 999999);
 }
 
+AppendResult WaitingLog::Write(const FixedPath& path, const char* text, std::size_t length) {
+  AppendResult result;
+  if (end_looked_at_) {
+    result = file_.TryAppendText(text, path, length);
+  } else {
+    // Looked at again until an append goes in: meanwhile another program
+    // may have ended the line.
+    const LogEnd end = ReadLogEnd(file_, path);
+    const std::string bytes = LineStartAfter(end) + std::string(text, length);
+    result = file_.TryAppendText(bytes.data(), path, bytes.size());
+    if (result == AppendResult::kWritten) {
+      end_looked_at_ = true;
+      torn_end_news_ = TornEndNews(FileName(path), end);
+    }
+  }
+  if (result == AppendResult::kWritten) sync_.Written();
+  return result;
+}
+
 bool WaitingLog::AppendWaiting(const FixedPath& path) {
   // The oldest line alone first: while the log is held, that is all a tick
   // costs. Then one batch of the next lines, up to kWaitingBytesPerAppend:
@@ -61,7 +82,7 @@ bool WaitingLog::AppendWaiting(const FixedPath& path) {
       batch += waiting_[lines++];
     }
     if (lines == 0) break;
-    result_ = file_.TryAppendText(batch.data(), path, batch.size());
+    result_ = Write(path, batch.data(), batch.size());
     // Whatever the failure, the lines wait: a failure that does not pass
     // (reported by IOFile) may pass all the same (a spreadsheet saving over
     // the log), and a line is given up only past the bound.
@@ -104,7 +125,7 @@ wxString WaitingLog::WaitingNews(const FixedPath& path, bool all_in) {
 wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t length) {
   const bool was_waiting = !waiting_.empty();
   if (!was_waiting) {
-    result_ = file_.TryAppendText(line, path, length);
+    result_ = Write(path, line, length);
     if (result_ == AppendResult::kWritten) {
       if (given_up_ == 0) return wxString();
       // Lines were given up before they reached the log (CountGivenUp).
@@ -147,11 +168,16 @@ wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
 
 std::size_t WaitingLog::Keep(const FixedPath& path, const FixedPath& kept) {
   if (AppendAllWaiting(path)) return 0;
-  std::string bytes;
+  // After what may be kept there already, on a line of its own: a power
+  // cut may have torn that too. Synced at once: the program is quitting.
+  std::string bytes = LineStartAfter(ReadLogEnd(file_, kept));
   for (const std::string& line : waiting_) bytes += line;
   const std::size_t count = waiting_.size();
   waiting_.clear();
-  if (file_.TryAppendText(bytes.data(), kept, bytes.size()) == AppendResult::kWritten) return 0;
+  if (file_.TryAppendText(bytes.data(), kept, bytes.size()) == AppendResult::kWritten) {
+    file_.SyncFile(kept);
+    return 0;
+  }
   wxLogError(_("%s: %lu readings given up at quit; %s could not be written"), FileName(path), Count(count),
              kept.text);
   return count;

@@ -10,14 +10,21 @@
 // At quit, the lines still waiting are kept in a file beside the log (Keep);
 // the next start of either program puts them into the log ahead of its own
 // lines (TakeKept).
+//
+// The first append of a run that goes in looks first at how the log ends
+// (log_end.h): a line torn by a power cut gets a line end ahead of the new
+// lines, in the same write, and the news says so once (TakeTornEndNews).
+// What goes in is flushed to the disk as LogSync says (Sync).
 #include <wx/string.h>
 
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "data_paths.h"
 #include "io_file.h"
+#include "log_sync.h"
 
 namespace kolvane {
 
@@ -50,6 +57,14 @@ class WaitingLog {
   // given up.
   std::size_t Keep(const FixedPath& path, const FixedPath& kept);
 
+  // The news of a torn end found by the first append that went in, once;
+  // nothing when the log ended whole (or that news was taken).
+  wxString TakeTornEndNews() { return std::exchange(torn_end_news_, wxString()); }
+  // Flushes the log at `path` to the disk as LogSync::Sync does.
+  void Sync(const FixedPath& path, LogSync::Clock::time_point now, bool any_age) {
+    sync_.Sync(file_, path, now, any_age);
+  }
+
   std::size_t waiting() const { return waiting_.size(); }
   // Lines given up before they reached this log (they waited elsewhere past
   // the bound): counted with the next news.
@@ -63,6 +78,10 @@ class WaitingLog {
   enum class State { kHeld, kDiskFull, kFailing, kTaking, kKeptTaken };
   static wxString NewsText(const wxString& file, State state, std::size_t count, std::size_t still_waiting,
                            std::size_t given_up);
+  // Appends `length` bytes of `text` to the log; until one append went in,
+  // each first looks at how the log ends and puts what the text needs to
+  // start on a line of its own ahead of it.
+  AppendResult Write(const FixedPath& path, const char* text, std::size_t length);
   // Appends waiting lines, oldest first, in batches; false when the log
   // still does not take them (`result_` says why) or some are left for the
   // next call.
@@ -81,6 +100,9 @@ class WaitingLog {
   std::size_t given_up_ = 0;          // since the log was last taking lines
   std::size_t appended_waiting_ = 0;  // waiting lines appended since then
   AppendResult result_ = AppendResult::kWritten;
+  bool end_looked_at_ = false;  // an append went in this run
+  wxString torn_end_news_;
+  LogSync sync_;
 };
 
 }  // namespace kolvane

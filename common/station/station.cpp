@@ -350,16 +350,27 @@ struct Station::Inside : EngineReports {
   }
 
   // Files' thread: what waits goes into the logs; the status bar says what
-  // there is to say of it.
-  void FlushLogs() {
-    for (wxString& news : logs.Flush()) ShowStatus(news);
+  // there is to say of it, and the event log keeps what a person looking
+  // at the logs later needs to know (a torn end found at start).
+  void FlushLogs() { Tell(logs.Flush()); }
+  void Tell(const LogsNews& news) {
+    for (const wxString& text : news.status) ShowStatus(text);
+    for (const wxString& text : news.events) events.Add(WallClock::now(), text);
+    if (!news.events.empty()) FlushEvents();
+  }
+  // Files' thread, on the settings tick: the lines that went in are on the
+  // disk within a second, even when no more come.
+  void SyncLogs() {
+    logs.SyncWritten();
+    events.SyncWritten();
   }
   // Files' thread, at quit: the same; then what the logs still cannot take
   // is kept for the next start.
   void FlushAndKeepLogs() {
     KeepTrips();  // a trip just before quitting is kept for the next start
-    for (wxString& news : logs.FlushAndKeep()) ShowStatus(news);
+    Tell(logs.FlushAndKeep());
     FlushEvents();
+    events.SyncWritten();
   }
 
   ProgramServices services;
@@ -406,6 +417,7 @@ struct Station::Inside : EngineReports {
   int protection_box = -1;
   int settings_read_box = -1;
   int logs_box = -1;
+  int sync_box = -1;
   int events_box = -1;
   int trips_box = -1;
 };
@@ -463,6 +475,7 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.CheckProtectionFile();
   }));
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
+  in.sync_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.SyncLogs(); }));
   in.events_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushEvents(); }));
   in.trips_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.KeepTrips(); }));
   // The first work of both, before any command: the protection in force
@@ -526,6 +539,8 @@ void Station::SettingsTick() {
   // Ahead of the saves and the logs' appends: a file's 'C' waits for none
   // of them.
   in.files.RaiseFirst(in.settings_read_box);
+  // The logs' lines reach the disk within a second (LogSync).
+  in.files.Raise(in.sync_box);
   // The ramps' clock: each output that ramps takes its next step.
   if (in.ramping) in.supplies.Raise(in.ramp_box);
   if (!watch_ && in.supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {

@@ -18,7 +18,7 @@
 //   files' thread      owns the settings reads (and the protection file's,
 //                      on the same tick), the log appends, the event log,
 //                      the trips kept for the next start and the saves:
-//                      four mailboxes and the saves in order.
+//                      five mailboxes and the saves in order.
 //   the device watch   the system's word that an interface came or went;
 //                      only fills the supplies' mailbox.
 // A reading takes one way: engine -> station -> each destination (the logs,
@@ -99,7 +99,8 @@ class Station {
   // when it differs from the last one handed over and none still waits there.
   // The protection file is read on the same tick, and taken up when its
   // bytes changed. While an output ramps, the tick is also the ramp's
-  // clock: its next step is due.
+  // clock: its next step is due. And the logs' lines that went in since
+  // their last sync are flushed to the disk, on the files' thread.
   void SettingsTick();
   // Window's thread: on the files' thread, in the order asked, `make` makes
   // the file's bytes and they are written to `path`; the status bar says

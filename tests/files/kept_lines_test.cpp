@@ -10,6 +10,7 @@
 #include "captured_log.h"
 #include "gated_files.h"
 #include "measurement_logs.h"
+#include "numbered_readings.h"
 #include "reading_text.h"
 #include "temp_folder.h"
 
@@ -18,24 +19,9 @@ namespace {
 
 using testing::CapturedLog;
 using testing::GatedFiles;
+using testing::Lines;
+using testing::TheReading;
 using testing::TempFolder;
-
-// Reading n of a run: n counts of current (0.00n mA), n V, status 3.
-Reading TheReading(int n) {
-  Reading reading;
-  reading.current_counts = static_cast<std::uint16_t>(n);
-  reading.voltage = static_cast<std::uint16_t>(n);
-  reading.status = 3;
-  return reading;
-}
-std::string Lines(int from, int to) {
-  std::string out;
-  for (int n = from; n <= to; ++n) {
-    char line[kMeasurementLineCapacity];
-    out.append(line, FormatMeasurementLine(line, TheReading(n)));
-  }
-  return out;
-}
 
 // One run of a program: its logs on the test's data folder, over files
 // whose logs the test holds and releases.
@@ -43,7 +29,7 @@ struct Program {
   explicit Program(const DataPaths& paths, bool held) : logs(files, paths) { files.logs_held = held; }
   std::vector<wxString> Queue(int from, int to) {
     for (int n = from; n <= to; ++n) logs.Queue(0, TheReading(n));
-    return logs.Flush();
+    return logs.Flush().status;
   }
   GatedFiles files;
   MeasurementLogs logs;
@@ -92,7 +78,7 @@ TEST_F(KeptLinesTest, LinesAHeldLogHasNotTakenAtQuitGoInOnceAtTheNextStartAheadO
     EXPECT_EQ(Kept(), Lines(1, kept)) << "the very lines of the log, in order";
 
     Program start(paths_, row.held_at_start);
-    EXPECT_EQ(Text(start.logs.Flush()), row.at_start);
+    EXPECT_EQ(Text(start.logs.Flush().status), row.at_start);
     EXPECT_FALSE(TempFolder::Exists(folder_ / "Output/Output_1.txt.waiting"));
     start.files.logs_held = false;
     start.Queue(kept + 1, kept + 1);
@@ -101,7 +87,7 @@ TEST_F(KeptLinesTest, LinesAHeldLogHasNotTakenAtQuitGoInOnceAtTheNextStartAheadO
     EXPECT_FALSE(TempFolder::Exists(folder_ / "Output/Output_1.txt.waiting"));
 
     Program again(paths_, false);
-    EXPECT_EQ(Text(again.logs.Flush()), "");
+    EXPECT_EQ(Text(again.logs.Flush().status), "");
     EXPECT_EQ(Log(), Lines(1, kept + 1)) << "a second start appends nothing again";
   }
   EXPECT_TRUE(errors_.Errors().empty()) << errors_.Errors()[0];

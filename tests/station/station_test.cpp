@@ -66,16 +66,46 @@ class RecordingListener : public ReadingListener {
     std::lock_guard<std::mutex> lock(mutex);
     taken.push_back({channel, reading});
     on_window_thread += std::this_thread::get_id() == window_thread;
+    supplies_thread = std::this_thread::get_id();
   }
   std::mutex mutex;
   std::vector<std::pair<int, Reading>> taken;
   int on_window_thread = 0;
+  std::thread::id supplies_thread;
   const std::thread::id window_thread = std::this_thread::get_id();
 };
 
-// The system's files, counting the settings reads; the logs held at will.
+// The system's files, counting the settings reads, and noting when lines
+// went into Output_1.txt and when and on which thread it was synced; the
+// logs held at will.
 class CountingFiles : public testing::GatedFiles {
  public:
+  using Clock = std::chrono::steady_clock;
+  struct Sync {
+    Clock::time_point time;
+    std::thread::id thread;
+  };
+  AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length) override {
+    const AppendResult result = GatedFiles::TryAppendText(text, path, length);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (result == AppendResult::kWritten && path.text.EndsWith("Output_1.txt")) last_append_ = Clock::now();
+    return result;
+  }
+  AppendResult SyncFile(const FixedPath& path) override {
+    const AppendResult result = GatedFiles::SyncFile(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (path.text.EndsWith("Output_1.txt")) syncs_.push_back({Clock::now(), std::this_thread::get_id()});
+    return result;
+  }
+  Clock::time_point last_append() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_append_;
+  }
+  std::vector<Sync> syncs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return syncs_;
+  }
+
   using IOFile::ReadSettings;
   std::optional<SettingsRecord> ReadSettings(const FixedPath& path) override {
     std::optional<SettingsRecord> record = GatedFiles::ReadSettings(path);
@@ -97,6 +127,8 @@ class CountingFiles : public testing::GatedFiles {
   std::mutex mutex_;
   std::condition_variable changed_;
   int reads_ = 0;
+  Clock::time_point last_append_{};
+  std::vector<Sync> syncs_;
 };
 
 using testing::Gate;
@@ -499,6 +531,51 @@ TEST_F(StationTest, LinesAHeldLogHasNotTakenAtQuitGoInAtTheNextStart) {
     EXPECT_EQ(TempFolder::Read(folder_ / name), kept[channel]);
     EXPECT_FALSE(TempFolder::Exists(folder_ / (name + ".waiting")));
   }
+}
+
+// A burst of readings, then none: the last lines that went into the log are
+// on the disk within a second all the same, synced on the files' thread by
+// the settings ticks, which the window's timer makes every 500 ms.
+TEST_F(StationTest, LinesThatWentInAreSyncedOnTheFilesThreadWithinASecondWithoutMoreReadings) {
+  station_->FindDevices();
+  station_->Go();
+  station_->Read();
+  Settle();  // the log's first lines, synced at once
+  for (int n = 0; n < 20; ++n) station_->Read();
+  Settle();
+  const auto last_append = files_->last_append();
+  ASSERT_NE(last_append, CountingFiles::Clock::time_point{}) << "lines went in";
+  while (CountingFiles::Clock::now() < last_append + 1500ms) {
+    std::this_thread::sleep_for(500ms);
+    station_->SettingsTick();
+  }
+  Settle();
+  const std::vector<CountingFiles::Sync> syncs = files_->syncs();
+  const bool synced_in_time = std::any_of(syncs.begin(), syncs.end(), [&](const CountingFiles::Sync& sync) {
+    return sync.time >= last_append && sync.time <= last_append + 1s;
+  });
+  EXPECT_TRUE(synced_in_time) << syncs.size() << " syncs, none within a second after the last append";
+  std::lock_guard<std::mutex> lock(listener_->mutex);
+  for (const CountingFiles::Sync& sync : syncs) {
+    EXPECT_NE(sync.thread, window_.window_thread) << "never on the window's thread";
+    EXPECT_NE(sync.thread, listener_->supplies_thread) << "never on the supplies' thread";
+  }
+}
+
+// A log a power cut tore: the status bar says so, and the event log keeps
+// it for whoever reads the log later.
+TEST_F(StationTest, ATornLogIsToldInTheStatusBarAndTheEventLog) {
+  TempFolder::Write(folder_ / "Output/Output_1.txt", "1.500\t15");
+  MakeStation();  // a run that starts on the torn log
+  station_->FindDevices();
+  station_->Go();
+  station_->Read();
+  Settle();
+  const std::string news = "Output_1.txt ended in a torn line; new lines start on a line of their own";
+  EXPECT_EQ(std::count(window_.calls.begin(), window_.calls.end(), "status " + news), 1);
+  const std::string events = TempFolder::Read(folder_ / "Output/Events.txt");
+  EXPECT_NE(events.find("\t" + news + "\r\n"), std::string::npos) << events;
+  EXPECT_EQ(TempFolder::Read(folder_ / "Output/Output_1.txt").rfind("1.500\t15\r\n", 0), 0u);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class FakeEngineReports : public EngineReports {
     readings.Add(channel, reading);
     if (!logs_) return;
     logs_->Queue(channel, reading);
-    for (const wxString& news : logs_->Flush()) ShowStatus(news);
+    for (const wxString& news : logs_->Flush().status) ShowStatus(news);
   }
   void ReadingsCleared() override {
     for (int i = 0; i < 2; ++i) {

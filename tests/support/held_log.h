@@ -1,8 +1,10 @@
 #pragma once
 // A log in memory that takes nothing while `state` is not kWritten; the
-// results in `next` come first, one an append.
+// results in `next` come first, one an append. Its syncs are counted.
+#include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "io_file.h"
@@ -21,10 +23,18 @@ class HeldLog : public IOFile {
     if (result == AppendResult::kWritten) bytes.append(text, length);
     return result;
   }
+  AppendResult SyncFile(const FixedPath&) override {
+    ++syncs;
+    return AppendResult::kWritten;
+  }
+  std::optional<std::string> ReadTail(const FixedPath&, std::size_t max_bytes) override {
+    return bytes.substr(bytes.size() - std::min(bytes.size(), max_bytes));
+  }
   AppendResult state = AppendResult::kWritten;
   std::deque<AppendResult> next;
   std::string bytes;
   int appends = 0;
+  int syncs = 0;
 };
 
 }  // namespace kolvane::testing

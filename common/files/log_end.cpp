@@ -1,0 +1,49 @@
+#include "log_end.h"
+
+#include <wx/intl.h>
+
+#include <optional>
+
+namespace kolvane {
+
+LogEnd EndOf(const std::string& tail) {
+  if (tail.empty()) return LogEnd::kWhole;
+  switch (tail.back()) {
+    case '\n': return LogEnd::kWhole;
+    case '\r': return LogEnd::kCarriageReturn;
+    case '\0': return LogEnd::kZeros;
+    default: return LogEnd::kCutShort;
+  }
+}
+
+LogEnd ReadLogEnd(IOFile& file, const FixedPath& path) {
+  const std::optional<std::string> tail = file.ReadTail(path, kLogEndBytes);
+  return tail ? EndOf(*tail) : LogEnd::kWhole;
+}
+
+const char* LineStartAfter(LogEnd end) {
+  switch (end) {
+    case LogEnd::kWhole: return "";
+    case LogEnd::kCarriageReturn: return "\n";
+    case LogEnd::kCutShort:
+    case LogEnd::kZeros: return "\r\n";
+  }
+  return "";
+}
+
+wxString TornEndNews(const wxString& file, LogEnd end) {
+  switch (end) {
+    case LogEnd::kWhole: return wxString();
+    case LogEnd::kCarriageReturn:
+    case LogEnd::kCutShort:
+      return wxString::Format(_("%s ended in a torn line; new lines start on a line of their own"), file);
+    case LogEnd::kZeros:
+      return wxString::Format(
+          _("%s ended in zero bytes, as a power cut leaves a file; they stay, and new lines start on a line of "
+            "their own"),
+          file);
+  }
+  return wxString();
+}
+
+}  // namespace kolvane
