@@ -235,7 +235,7 @@ while :; do
     done
   done
   [ "$done_readings" -ge "$readings" ] && break
-  now=$(date +%s)
+  now=$EPOCHSECONDS
   if [ "$now" -ge "$next_sample" ]; then
     sample
     next_sample=$((now + sample_s))
@@ -243,11 +243,11 @@ while :; do
   # Every paced minute in turn, late ones too (after an unplug, which takes
   # real seconds).
   at=$(( $(readings_of panel) / 60 ))
+  [ "$at" -gt "$minute" ] || sleep 0.25  # a paced minute is 0.625 s at 96
   while [ "$minute" -lt "$at" ]; do
     minute=$((minute + 1))
     run_minute
   done
-  sleep 0.1
 done
 sample
 elapsed=$(( $(date +%s) - started ))

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# What a soak (soak.sh) measured, judged: per program a table at 1, 2, 4, 8,
-# 12 and 24 hours of readings (the first sample at or past each; the last
-# of them is the end; a run shorter than an hour gets one row, at its end), the goals PASS or FAIL,
-# and soak.png, every measure against the readings taken. Run again on an
-# output folder to judge it again.
+# What a soak (soak.sh) measured, judged: per program a table at 1, 2, 4,
+# 8, 12 and 24 hours of readings (the first sample at or past each, the
+# last of them being the end; a run shorter than an hour gets one row, at
+# its end), the goals PASS or FAIL, and soak.png, every measure against the
+# readings taken. Run again on an output folder to judge it again.
 #
 # The goals, per program, "end" being the table's last row and "1 h" its
 # first:
@@ -13,7 +13,8 @@
 #     is no leak);
 #   CPU per reading over the last interval at most 1.2 times that of the
 #     first hour (from the first sample, once the windows were open);
-#   the window's worst lateness at most 50 ms throughout;
+#   the window's worst lateness at most 50 ms throughout (every sample,
+#     those after the table's last row too);
 # and for both: every reading in the logs, in order, none twice
 # (soak_log_check.sh, its outcome given as LOGS_STATUS, its lines in
 # OUT/logs.txt). With GOALS=logs only the logs are judged.
@@ -24,7 +25,7 @@ out=$1 logs_status=$2
 shift 2
 goals=${GOALS:-all}
 status=0
-verdict() {  # verdict OK|... TEXT
+verdict() {  # verdict ok|no TEXT
   if [ "$1" = ok ]; then echo "PASS: $2"; else echo "FAIL: $2"; status=1; fi
 }
 
