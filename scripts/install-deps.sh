@@ -13,7 +13,7 @@ packages=(
   at-spi2-core libatspi2.0-dev dbus
   libhidapi-dev libudev-dev
   fp-utils libchm-bin xchm groff-base
-  libgtest-dev libgmock-dev libbenchmark-dev valgrind strace libx11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev valgrind strace libx11-dev gnuplot-nox
   umockdev libumockdev-dev
   xvfb xauth xdotool x11-utils imagemagick
   xdg-utils udev

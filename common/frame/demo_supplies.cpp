@@ -1,5 +1,8 @@
 #include <wx/menu.h>
 
+#include <cstdlib>
+#include <optional>
+
 #include "program_supplies.h"
 #include "simulated_supply.h"
 #include "station_frame.h"
@@ -18,9 +21,37 @@ constexpr double kDemoSlewVoltsPerSecond = 500;
 constexpr unsigned kDemoLoadKiloOhm = 1000;
 constexpr unsigned kShortedLoadKiloOhm = 10;
 
+constexpr long kMaxDemoPace = 200;
+
+// KOLVANE_DEMO_PACE when it holds a whole number from 1 to kMaxDemoPace;
+// nothing otherwise (unset, empty, anything else), and the demo runs as it
+// always has.
+std::optional<int> DemoPace() {
+  const char* text = std::getenv("KOLVANE_DEMO_PACE");
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  const long pace = std::strtol(text, &end, 10);
+  if (*end != '\0' || pace < 1 || pace > kMaxDemoPace) return std::nullopt;
+  return static_cast<int>(pace);
+}
+
 }  // namespace
 
-std::unique_ptr<HidBus> MakeProgramBus() { return MakeTwoSupplyBus(kDemoSlewVoltsPerSecond); }
+int ProgramPace() { return DemoPace().value_or(1); }
+
+// Paced, the demo's supplies count the readings they give (SimulatedSupply::
+// CountReadings), so that a soak can check its logs line by line.
+std::unique_ptr<HidBus> MakeProgramBus() {
+  std::unique_ptr<SimulatedHidBus> bus = MakeTwoSupplyBus(kDemoSlewVoltsPerSecond);
+  if (DemoPace()) {
+    for (int member = 0; member < 2; ++member) {
+      bus->ChangeEndpoint(member, [](SimulatedEndpoint& supply) {
+        static_cast<SimulatedSupply&>(supply).CountReadings();
+      });
+    }
+  }
+  return bus;
+}
 
 // Demo > "HV 1 plugged in" and "HV 2 plugged in", both checked at start:
 // unchecking one pulls its simulated supply's plug, as a user would pull a

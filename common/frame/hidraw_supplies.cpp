@@ -9,4 +9,6 @@ std::unique_ptr<HidBus> MakeProgramBus() { return std::make_unique<LinuxHidBus>(
 
 void AddSuppliesMenu(StationFrame&) {}
 
+int ProgramPace() { return 1; }
+
 }  // namespace kolvane

@@ -23,6 +23,7 @@ bool StartProgram(wxApp& app) {
   Frame* frame = new Frame(nullptr, wxID_ANY, MakeProgramServices(MakeProgramBus()));
   frame->SetTitle(frame->GetTitle() + wxString::FromUTF8(kWindowTitleSuffix));
   AddSuppliesMenu(*frame);
+  frame->SetPace(ProgramPace());
   frame->Show();
   app.SetTopWindow(frame);
   return true;

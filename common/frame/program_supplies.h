@@ -19,4 +19,12 @@ void AddSuppliesMenu(StationFrame& frame);
 // " (simulated)" for a demo, so nobody takes a simulated reading for a real one.
 extern const char kWindowTitleSuffix[];
 
+// How many times faster than real time the main window's timers run: the
+// read period and the settings tick are divided by it (in whole
+// milliseconds: 10 ms and 5 ms at 96). 1 for a program on real supplies;
+// for a demo, KOLVANE_DEMO_PACE (1..200) when it is set, so that a
+// benchmark puts a day of readings through the demo in a quarter of an
+// hour (bench/soak.sh), else 1.
+int ProgramPace();
+
 }  // namespace kolvane

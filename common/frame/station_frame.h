@@ -57,6 +57,9 @@ class StationFrame : public wxFrame, public StationWindow {
   // tests.
   bool SettleForTesting(std::chrono::milliseconds bound = std::chrono::seconds(5));
   wxTimer& read_timer() { return read_timer_; }
+  // Runs both timers `pace` times faster (ProgramPace: 1 but in a paced
+  // demo), the running ones at once.
+  void SetPace(int pace);
   wxTimer& settings_timer() { return settings_timer_; }
   // The output-file dialog once Open Output File has made it, else null.
   wxFileDialog* output_dialog() { return output_dialog_; }
@@ -149,6 +152,7 @@ class StationFrame : public wxFrame, public StationWindow {
   std::vector<std::function<void()>> early_calls_;
   Station station_;  // after what Post uses: its threads may post at once
   bool shut_down_ = false;
+  int pace_ = 1;
   ReadingHistory history_;
   ChartFrame* chart_ = nullptr;
   wxTextCtrl* current_display_[2] = {};

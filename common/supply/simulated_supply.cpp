@@ -63,7 +63,8 @@ std::optional<Report> SimulatedSupply::Receive(const Report& report) {
 
   Report reply{};
   reply[1] = answer_ == Answer::kWrongLetter ? wrong_letter_ : letter;
-  const std::uint16_t current = CurrentMicroAmps();
+  const bool counted = counting_ && (letter == kCommandRead || letter == kCommandSet);
+  const std::uint16_t current = counted ? readings_counted_++ : CurrentMicroAmps();
   const std::uint16_t volts = Volts();
   reply[3] = static_cast<std::uint8_t>(current & 0xFF);
   reply[4] = static_cast<std::uint8_t>(current >> 8);

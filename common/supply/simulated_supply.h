@@ -17,6 +17,15 @@
 // 0 V at 'G', so a ramp shows on the chart; 'C' still drops it to 0 V at once.
 // Without a slew (the default) the supply is as deterministic as above.
 //
+// For a paced demo only (a soak benchmark), counting (CountReadings): the
+// current of every reply to 'R' or 'S', the replies a program logs as
+// readings, is the number of such replies made before it, mod 65536 (so
+// 0.000, 0.001, ... 65.535 mA, then 0.000 again). Each logged line's current
+// then follows the one before by 0.001 mA, which lets a log be checked for
+// every reading, in order, none twice, although its lines carry no time.
+// Reports lost on the way (an unplugged supply) never reach the supply and
+// count nothing.
+//
 // Not locked: the bus calls Take under its own lock, and SetLoad and SetSlew
 // are called before the supply is on a bus or through the bus's
 // ChangeEndpoint, under that same lock.
@@ -60,6 +69,8 @@ class SimulatedSupply : public SimulatedEndpoint {
   // Volts per second the voltage moves toward the set-point; 0 jumps. Time
   // is read from `clock` (a test gives its own) on every report.
   void SetSlew(double volts_per_second, Clock clock = std::chrono::steady_clock::now);
+  // Replies to 'R' and 'S' carry their count as the current from now on.
+  void CountReadings() { counting_ = true; }
 
   bool output_on() const { return output_on_; }
   std::uint16_t counts() const { return counts_; }
@@ -83,6 +94,8 @@ class SimulatedSupply : public SimulatedEndpoint {
   std::uint8_t polarity_ = 1;
   Answer answer_ = Answer::kNormal;
   std::uint8_t wrong_letter_ = 'R';
+  bool counting_ = false;
+  std::uint16_t readings_counted_ = 0;  // wraps at 65536, as the reply's current
 };
 
 // The product string of every simulated supply.

@@ -82,6 +82,26 @@ TEST(SimulatedSupply, ALoadChangedWhileOnChangesTheCurrentClippedToWhatTheReplyC
 // With a slew the voltage moves toward the set-point at that rate, by the
 // clock: up from 0 V at 'G', down to a lower set-point, to 0 V at once at
 // 'C'.
+// A paced demo's supplies: each reply a program logs (to 'R' or 'S') carries
+// the count of those before it as its current, wrapping as the reply's 16
+// bits do; 'G' and 'C' count nothing, and the voltage is still the real one.
+TEST(SimulatedSupply, CountingGivesEachLoggedReplyTheNextCount) {
+  SimulatedSupply supply(1000);
+  supply.CountReadings();
+  const struct {
+    Report report;
+    std::uint16_t current;
+  } cases[] = {
+      {Set(1500, 1), 0},        {Command(kCommandGo), 1500}, {Command(kCommandRead), 1},
+      {Command(kCommandRead), 2}, {Command(kCommandStop), 0},  {Set(750, 1), 3},
+      {Command(kCommandGo), 750}, {Command(kCommandRead), 4},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Send(supply, c.report).current, c.current);
+  for (int i = 5; i < 65536; ++i) Send(supply, Command(kCommandRead));
+  EXPECT_EQ(Send(supply, Command(kCommandRead)).current, 0);
+  EXPECT_EQ(Send(supply, Command(kCommandRead)).voltage, 750);
+}
+
 TEST(SimulatedSupply, ASlewMovesTheVoltageAtItsRateByTheClock) {
   std::chrono::steady_clock::time_point now{};
   SimulatedSupply s(1000);
