@@ -176,6 +176,13 @@ class Runner : public wxEvtHandler {
     chosen.SetInt(day_chart_span_);
     span->GetEventHandler()->ProcessEvent(chosen);
     frame_->SettleForTesting(std::chrono::seconds(2));
+    // Opening is not what is measured: the chart window is shown and drawn
+    // once (at most 5 s) before the probe starts.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+    while (frame_->chart()->plot()->paints() == 0 && Clock::now() < until) {
+      wxYield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   void OnLetters(wxTimerEvent&) {
