@@ -17,9 +17,16 @@
 //   ramping          both outputs ramp from 0 V toward 3000 V at 100 V/s
 //                    (a step every half second, each read and logged) for
 //                    the whole scenario, readings going on
+//   day chart        the history holds a day of readings (one a second per
+//                    channel, with a stop and a spike), the chart window is
+//                    open at span All, readings going on: each one redraws
+//                    the day
 //
-// Usage: window_answers [SECONDS per scenario, 20]   (under a display)
+// Usage: window_answers [SECONDS per scenario, 20] [SCENARIO, all of them]
+//                       [the day chart's span: 1 min, 10 min, 1 h, All]
+//                       (under a display)
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/timer.h>
 
 #include <algorithm>
@@ -28,12 +35,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_rig.h"
+#include "chart_frame.h"
 #include "gated_files.h"
 #include "gated_bus.h"
 #include "program_services.h"
@@ -57,7 +66,7 @@ class PacedBus : public testing::GatedBus {
   }
 };
 
-enum class Fault { kNone, kSilentAndLetters, kHeldWrite, kStalledRead, kHeldLog, kRamping };
+enum class Fault { kNone, kSilentAndLetters, kHeldWrite, kStalledRead, kHeldLog, kRamping, kDayChart };
 
 struct Scenario {
   const char* name;
@@ -71,7 +80,26 @@ const Scenario kScenarios[] = {
     {"stalled read", Fault::kStalledRead},
     {"held log", Fault::kHeldLog},
     {"ramping", Fault::kRamping},
+    {"day chart", Fault::kDayChart},
 };
+const std::size_t kScenarioCount = sizeof kScenarios / sizeof kScenarios[0];
+
+// A day of readings before `now` into the frame's history, as the station
+// gives them (the chart not yet open): one a second per channel, 1500 V with
+// a ripple, a stop of half an hour eight hours ago, a spike to 2500 V and
+// 3 mA at noon of the day.
+void FillADay(StationWindow& window, WallClock::time_point now) {
+  const long day = 86400;
+  for (long k = day; k > 0; --k) {
+    if (k > 8 * 3600 && k <= 8 * 3600 + 1800) continue;
+    for (int channel = 0; channel < 2; ++channel) {
+      Reading r{now - std::chrono::seconds(k), static_cast<std::uint16_t>((1500 + k % 7 * 4) / (channel + 1)),
+                static_cast<std::uint16_t>(1500 + k % 5), 1};
+      if (k == day / 2) r = {r.time, 3000, 2500, 1};
+      window.ShowReading(channel, r);
+    }
+  }
+}
 
 // Both outputs ramp at 100 V/s, up and down.
 const char kRampingProtection[] =
@@ -84,7 +112,9 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 class Runner : public wxEvtHandler {
  public:
-  Runner(std::string folder, int seconds) : folder_(std::move(folder)), seconds_(seconds) {
+  // Runs scenarios [first, end).
+  Runner(std::string folder, int seconds, std::size_t first, std::size_t end, int day_chart_span)
+      : folder_(std::move(folder)), seconds_(seconds), index_(first), end_index_(end), day_chart_span_(day_chart_span) {
     Bind(wxEVT_TIMER, &Runner::OnProbe, this, kProbe);
     Bind(wxEVT_TIMER, &Runner::OnEnd, this, kEnd);
     Bind(wxEVT_TIMER, &Runner::OnLetters, this, kLetters);
@@ -126,12 +156,33 @@ class Runner : public wxEvtHandler {
         frame_->settings_timer().Notify();
         frame_->SettleForTesting(std::chrono::seconds(2));
         break;
+      case Fault::kDayChart: OpenDayChart(); break;
       case Fault::kNone: break;
     }
     lateness_.clear();
     last_ = Clock::now();
     probe_.Start(kProbePeriodMs);
     end_.StartOnce(seconds_ * 1000);
+  }
+
+  void OpenDayChart() {
+    FillADay(*frame_, WallClock::now());
+    wxCommandEvent show(wxEVT_COMMAND_MENU_SELECTED, static_cast<int>(StationFrame::kChartMenuId));
+    frame_->GetEventHandler()->ProcessEvent(show);
+    wxChoice* span = frame_->chart()->span_choice();
+    span->SetSelection(day_chart_span_);
+    wxCommandEvent chosen(wxEVT_CHOICE, span->GetId());
+    chosen.SetEventObject(span);
+    chosen.SetInt(day_chart_span_);
+    span->GetEventHandler()->ProcessEvent(chosen);
+    frame_->SettleForTesting(std::chrono::seconds(2));
+    // Opening is not what is measured: the chart window is shown and drawn
+    // once (at most 5 s) before the probe starts.
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
+    while (frame_->chart()->plot()->paints() == 0 && Clock::now() < until) {
+      wxYield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   void OnLetters(wxTimerEvent&) {
@@ -165,7 +216,7 @@ class Runner : public wxEvtHandler {
     // Threads the fault held are let go; they end on their own.
     gate_->Open();
     files_->settings_gate.Open();
-    if (++index_ == sizeof kScenarios / sizeof kScenarios[0]) {
+    if (++index_ == end_index_) {
       wxTheApp->ExitMainLoop();
       return;
     }
@@ -174,7 +225,9 @@ class Runner : public wxEvtHandler {
 
   std::string folder_;
   int seconds_;
-  std::size_t index_ = 0;
+  std::size_t index_;
+  std::size_t end_index_;
+  int day_chart_span_;  // the span choice's entry
   wxTimer probe_{this, kProbe};
   wxTimer end_{this, kEnd};
   wxTimer letters_{this, kLetters};
@@ -190,7 +243,25 @@ class WindowAnswersApp : public wxApp {
  public:
   bool OnInit() override {
     const int seconds = argc > 1 ? std::atoi(argv[1].utf8_str()) : 20;
-    runner_ = std::make_unique<Runner>(rig_.folder(), seconds > 0 ? seconds : 20);
+    std::size_t first = 0;
+    std::size_t end = kScenarioCount;
+    if (argc > 2) {
+      first = std::find_if(kScenarios, kScenarios + kScenarioCount,
+                           [&](const Scenario& s) { return argv[2] == s.name; }) - kScenarios;
+      if (first == kScenarioCount) {
+        std::fprintf(stderr, "no scenario \"%s\"\n", static_cast<const char*>(argv[2].utf8_str()));
+        return false;
+      }
+      end = first + 1;
+    }
+    const wxString spans[] = {"1 min", "10 min", "1 h", "All"};
+    int span = 3;
+    if (argc > 3) span = std::find(std::begin(spans), std::end(spans), argv[3]) - std::begin(spans);
+    if (span == 4) {
+      std::fprintf(stderr, "no span \"%s\"\n", static_cast<const char*>(argv[3].utf8_str()));
+      return false;
+    }
+    runner_ = std::make_unique<Runner>(rig_.folder(), seconds > 0 ? seconds : 20, first, end, span);
     return true;
   }
   int OnExit() override {

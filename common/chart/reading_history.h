@@ -4,13 +4,16 @@
 // Sets, then the oldest go), in the order they came, each with the time it
 // was taken and the time the chart puts it at. A time without readings (a
 // stop, a lost supply) is a gap: the chart draws each run of readings on its
-// own.
+// own. What the chart needs of a span (the readings in it, its runs, the
+// least and greatest values of any part of it) is kept as the readings
+// come, so that a day of readings costs the chart no more than a minute.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "extremes_tree.h"
 #include "reading.h"
 
 namespace kolvane {
@@ -54,10 +57,27 @@ class ReadingHistory {
   // cut to the readings inside it.
   std::vector<Run> RunsWithin(int channel, WallClock::time_point from, WallClock::time_point to) const;
 
+  // The channel's readings [begin, end) whose chart times lie in [from, to].
+  struct Indices {
+    std::size_t begin;
+    std::size_t end;
+  };
+  Indices IndicesWithin(int channel, WallClock::time_point from, WallClock::time_point to) const;
+  // The least and greatest values of the channel's readings [first, last].
+  ReadingExtremes Extremes(int channel, std::size_t first, std::size_t last) const {
+    return extremes_[channel].Within(first, last);
+  }
+
  private:
   std::size_t kept_;
   std::deque<Reading> readings_[kChannels];
   std::deque<WallClock::time_point> chart_times_[kChannels];  // one for each reading
+  ExtremesTree extremes_[kChannels];
+  // Where each run of the channel starts, as sequence numbers (how many
+  // readings the channel took before that one); the first is always the
+  // oldest reading kept.
+  std::deque<std::uint64_t> run_starts_[kChannels];
+  std::uint64_t front_sequence_[kChannels] = {};  // the oldest reading kept's
   std::size_t dropped_ = 0;
 };
 
