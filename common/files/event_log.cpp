@@ -44,7 +44,7 @@ AppendResult EventLog::AppendWaiting() {
            (batch.empty() || batch.size() + waiting_[lines].text.size() <= kWaitingBytesPerAppend)) {
       batch += waiting_[lines++].text;
     }
-    const AppendResult result = files_.TryAppendText(batch.data(), path_, batch.size());
+    const AppendResult result = appender_.Append(files_, path_, batch.data(), batch.size());
     if (result != AppendResult::kWritten) return result;
     sync_.Written();
     lost_.count = 0;
@@ -87,9 +87,14 @@ std::vector<wxString> EventLog::Flush() {
   const std::size_t lost = lost_.count;
   const AppendResult result = AppendWaiting();
   sync_.Sync(files_, path_, LogSync::Clock::now(), false);
-  if (result == state_) return {};
-  state_ = result;
-  return {News(result, lost)};
+  std::vector<wxString> news;
+  wxString torn = appender_.TakeTornEndNews();
+  if (!torn.empty()) news.push_back(std::move(torn));
+  if (result != state_) {
+    state_ = result;
+    news.push_back(News(result, lost));
+  }
+  return news;
 }
 
 }  // namespace kolvane

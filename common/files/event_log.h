@@ -16,6 +16,8 @@
 //
 // What goes in is on the disk within a second (LogSync): Flush syncs the
 // log when its last sync is old enough, SyncWritten on every settings tick.
+// The first line a run appends starts on a line of its own after a line a
+// power cut tore (LogAppender).
 #include <wx/string.h>
 
 #include <cstddef>
@@ -28,6 +30,7 @@
 #include "data_paths.h"
 #include "io_file.h"
 #include "iso_local_time.h"
+#include "log_end.h"
 #include "log_sync.h"
 #include "reading.h"
 
@@ -47,9 +50,9 @@ class EventLog {
   // Any thread: the line for `text` at `time`, made now, waits for Flush.
   void Add(WallClock::time_point time, const wxString& text);
   // Files' thread: appends every waiting line the log takes now, oldest
-  // first. Gives what the status bar is to say, once for each change: the
-  // log cannot take lines (and why), or takes them again; empty when there
-  // is no news.
+  // first. Gives what the status bar is to say: once, a torn end found at
+  // the run's first append; once for each change, the log cannot take lines
+  // (and why), or takes them again; empty when there is no news.
   std::vector<wxString> Flush();
   // Files' thread, every LogSync::kSpacing: the log is synced if lines went
   // in since its last sync.
@@ -89,6 +92,7 @@ class EventLog {
   std::deque<Line> waiting_;
   Lost lost_;
   AppendResult state_ = AppendResult::kWritten;
+  LogAppender appender_;
   LogSync sync_;
 };
 

@@ -1,5 +1,6 @@
 #include "log_end.h"
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include <optional>
@@ -44,6 +45,18 @@ wxString TornEndNews(const wxString& file, LogEnd end) {
           file);
   }
   return wxString();
+}
+
+AppendResult LogAppender::Append(IOFile& file, const FixedPath& path, const char* text, std::size_t length) {
+  if (end_looked_at_) return file.TryAppendText(text, path, length);
+  const LogEnd end = ReadLogEnd(file, path);
+  const std::string bytes = LineStartAfter(end) + std::string(text, length);
+  const AppendResult result = file.TryAppendText(bytes.data(), path, bytes.size());
+  if (result == AppendResult::kWritten) {
+    end_looked_at_ = true;
+    torn_end_news_ = TornEndNews(wxFileName(path.text).GetFullName(), end);
+  }
+  return result;
 }
 
 }  // namespace kolvane

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "data_paths.h"
 #include "io_file.h"
@@ -36,5 +37,23 @@ const char* LineStartAfter(LogEnd end);
 // What the status bar and the event log say of a torn end of the log
 // named `file`; nothing for kWhole.
 wxString TornEndNews(const wxString& file, LogEnd end);
+
+// A run's appends to one log (a measurement log, the event log): until one
+// goes in, each first looks at how the log ends and puts what the text
+// needs to start on a line of its own ahead of it, in the same write. Looked
+// at again until an append goes in: meanwhile another program may have
+// ended the line. Files' thread only.
+class LogAppender {
+ public:
+  // Appends `length` bytes of `text` to the log at `path` through `file`.
+  AppendResult Append(IOFile& file, const FixedPath& path, const char* text, std::size_t length);
+  // The news of a torn end found by the append that went in, once;
+  // nothing when the log ended whole (or that news was taken).
+  wxString TakeTornEndNews() { return std::exchange(torn_end_news_, wxString()); }
+
+ private:
+  bool end_looked_at_ = false;  // an append went in this run
+  wxString torn_end_news_;
+};
 
 }  // namespace kolvane

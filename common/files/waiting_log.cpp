@@ -6,8 +6,6 @@
 
 #include <iterator>
 
-#include "log_end.h"
-
 namespace kolvane {
 namespace {
 
@@ -53,20 +51,7 @@ wxString WaitingLog::WidestText() {
 }
 
 AppendResult WaitingLog::Write(const FixedPath& path, const char* text, std::size_t length) {
-  AppendResult result;
-  if (end_looked_at_) {
-    result = file_.TryAppendText(text, path, length);
-  } else {
-    // Looked at again until an append goes in: meanwhile another program
-    // may have ended the line.
-    const LogEnd end = ReadLogEnd(file_, path);
-    const std::string bytes = LineStartAfter(end) + std::string(text, length);
-    result = file_.TryAppendText(bytes.data(), path, bytes.size());
-    if (result == AppendResult::kWritten) {
-      end_looked_at_ = true;
-      torn_end_news_ = TornEndNews(FileName(path), end);
-    }
-  }
+  const AppendResult result = appender_.Append(file_, path, text, length);
   if (result == AppendResult::kWritten) sync_.Written();
   return result;
 }

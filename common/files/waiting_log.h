@@ -20,10 +20,10 @@
 #include <cstddef>
 #include <deque>
 #include <string>
-#include <utility>
 
 #include "data_paths.h"
 #include "io_file.h"
+#include "log_end.h"
 #include "log_sync.h"
 
 namespace kolvane {
@@ -59,7 +59,7 @@ class WaitingLog {
 
   // The news of a torn end found by the first append that went in, once;
   // nothing when the log ended whole (or that news was taken).
-  wxString TakeTornEndNews() { return std::exchange(torn_end_news_, wxString()); }
+  wxString TakeTornEndNews() { return appender_.TakeTornEndNews(); }
   // Flushes the log at `path` to the disk as LogSync::Sync does.
   void Sync(const FixedPath& path, LogSync::Clock::time_point now, bool any_age) {
     sync_.Sync(file_, path, now, any_age);
@@ -78,9 +78,8 @@ class WaitingLog {
   enum class State { kHeld, kDiskFull, kFailing, kTaking, kKeptTaken };
   static wxString NewsText(const wxString& file, State state, std::size_t count, std::size_t still_waiting,
                            std::size_t given_up);
-  // Appends `length` bytes of `text` to the log; until one append went in,
-  // each first looks at how the log ends and puts what the text needs to
-  // start on a line of its own ahead of it.
+  // Appends `length` bytes of `text` to the log (LogAppender) and notes
+  // for LogSync that lines went in.
   AppendResult Write(const FixedPath& path, const char* text, std::size_t length);
   // Appends waiting lines, oldest first, in batches; false when the log
   // still does not take them (`result_` says why) or some are left for the
@@ -100,8 +99,7 @@ class WaitingLog {
   std::size_t given_up_ = 0;          // since the log was last taking lines
   std::size_t appended_waiting_ = 0;  // waiting lines appended since then
   AppendResult result_ = AppendResult::kWritten;
-  bool end_looked_at_ = false;  // an append went in this run
-  wxString torn_end_news_;
+  LogAppender appender_;
   LogSync sync_;
 };
 

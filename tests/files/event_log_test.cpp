@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,60 @@ TEST_F(EventLogTest, PastTheBoundTheOldestAreGivenUpAndALineCountsThem) {
   Add(log, 8, 8);
   EXPECT_TRUE(log.Flush().empty());
   EXPECT_EQ(file_.bytes.substr(file_.bytes.size() - Line(8).size()), Line(8)) << "counted once";
+}
+
+// A power cut can tear the event log's last line as it tears a measurement
+// log's: the run's first line starts on a line of its own, in the same
+// write, and the status bar says so once. While the log is held, its end is
+// looked at again at each try: another program may end the line meanwhile.
+TEST_F(EventLogTest, TheRunsFirstLineStartsOnALineOfItsOwnAfterATornEnd) {
+  const std::string torn = "Events.txt ended in a torn line; new lines start on a line of their own";
+  const std::string zeros =
+      "Events.txt ended in zero bytes, as a power cut leaves a file; they stay, and new lines start on a line of "
+      "their own";
+  const std::string cut = Line(0).substr(0, 12);
+  const struct {
+    const char* what;
+    std::string before;       // the log as the last run left it
+    bool held_at_first;       // and held while another program ends its line
+    std::string first_write;  // what the run's first append that goes in adds
+    std::string news;
+  } rows[] = {
+      {"a whole last line", Line(0), false, Line(1), ""},
+      {"a line cut short", Line(0) + cut, false, "\r\n" + Line(1), torn},
+      {"a CR without its LF", Line(0).substr(0, Line(0).size() - 1), false, "\n" + Line(1), torn},
+      {"zero bytes", Line(0) + std::string(512, '\0'), false, "\r\n" + Line(1), zeros},
+      {"a line cut short, ended while held", Line(0) + cut, true, Line(1), ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    HeldLog file;
+    file.bytes = row.before;
+    EventLog log(file, path_, kEventLinesLimit, PlusOne);
+    std::string before = row.before;
+    if (row.held_at_first) {
+      file.state = AppendResult::kHeld;
+      Add(log, 1, 1);
+      log.Flush();
+      file.bytes += "\r\n";
+      before += "\r\n";
+      file.state = AppendResult::kWritten;
+    } else {
+      Add(log, 1, 1);
+    }
+    const int appends = file.appends;
+    const std::vector<wxString> news = log.Flush();
+    EXPECT_EQ(file.appends - appends, 1) << "the line end and the line in one append";
+    EXPECT_EQ(file.bytes, before + row.first_write);
+    EXPECT_EQ(std::count(news.begin(), news.end(), wxString::FromUTF8(row.news)), row.news.empty() ? 0 : 1);
+    Add(log, 2, 2);
+    const std::vector<wxString> later = log.Flush();
+    EXPECT_EQ(std::count(later.begin(), later.end(), wxString::FromUTF8(torn)) +
+                  std::count(later.begin(), later.end(), wxString::FromUTF8(zeros)),
+              0)
+        << "told once";
+    EXPECT_EQ(file.bytes, before + row.first_write + Line(2)) << "the run's later lines as they come";
+  }
 }
 
 }  // namespace
