@@ -75,7 +75,8 @@ BENCHMARK(BM_AppendLine)->Arg(0)->Arg(1LL << 30)->ArgName("log_bytes");
 
 // One measurement line appended, each followed by the log's sync
 // (IOFile::SyncFile: fdatasync) when `state.range(0)`, as when every
-// append were synced; the logs sync at most every 0.5 s (LogSync). In a
+// append were synced; each log is synced at most every 0.5 s, on a thread
+// of the disk's own (LogSync). In a
 // log under /tmp (range 1: 0), or under KOLVANE_BENCH_DISK_FOLDER (1).
 void BM_AppendLineSynced(benchmark::State& state) {
   const char* disk = std::getenv("KOLVANE_BENCH_DISK_FOLDER");

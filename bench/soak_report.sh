@@ -8,9 +8,10 @@
 # The goals, per program, "end" being the table's last row and "1 h" its
 # first:
 #   RSS at the end at most 1.1 times RSS at 1 h;
-#   threads and open fds at the end as at 1 h (each the median of three
-#     samples, so that a log open for an append at the moment of a sample
-#     is no leak);
+#   threads and open fds at the end no more than at 1 h (each the median
+#     of three samples, so that a log open for an append at the moment of a
+#     sample is no leak; 1 h is also when the hourly events come, which may
+#     hold one more for a while);
 #   CPU per reading over the last interval at most 1.2 times that of the
 #     first hour (from the first sample, once the windows were open);
 #   the window's worst lateness at most 50 ms throughout (every sample,
@@ -74,10 +75,10 @@ for program in "$@"; do
   field() { echo "$1" | cut -f"$2"; }
   awk -v a="$(field "$end" 3)" -v b="$(field "$first" 3)" 'BEGIN { exit !(a <= 1.1 * b) }' && v=ok || v=no
   verdict $v "$program: RSS at the end $(field "$end" 3) MiB, at most 1.1 x $(field "$first" 3) MiB at 1 h"
-  [ "$(field "$end" 4)" = "$(field "$first" 4)" ] && v=ok || v=no
-  verdict $v "$program: threads at the end $(field "$end" 4), as at 1 h ($(field "$first" 4))"
-  [ "$(field "$end" 5)" = "$(field "$first" 5)" ] && v=ok || v=no
-  verdict $v "$program: open fds at the end $(field "$end" 5), as at 1 h ($(field "$first" 5))"
+  [ "$(field "$end" 4)" -le "$(field "$first" 4)" ] && v=ok || v=no
+  verdict $v "$program: threads at the end $(field "$end" 4), at most as at 1 h ($(field "$first" 4))"
+  [ "$(field "$end" 5)" -le "$(field "$first" 5)" ] && v=ok || v=no
+  verdict $v "$program: open fds at the end $(field "$end" 5), at most as at 1 h ($(field "$first" 5))"
   awk -v a="$(field "$end" 6)" -v b="$(field "$first" 6)" 'BEGIN { exit !(a <= 1.2 * b) }' && v=ok || v=no
   verdict $v "$program: CPU per reading at the end $(field "$end" 6) ms, at most 1.2 x $(field "$first" 6) ms in the first hour"
   worst=$(awk -F'\t' '$7 != "-" && $7 + 0 > w { w = $7 + 0 } END { printf "%.1f", w }' "$samples")

@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
           std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
       std::printf("%.1f", epoch);
       for (Watched& w : watched) {
-        for (const auto& [n, sent] : w.unanswered) w.worst_ms = std::max(w.worst_ms, Ms(now - sent));
+        // The oldest ping still unanswered is the latest: the map is in
+        // the order they went.
+        if (!w.unanswered.empty()) w.worst_ms = std::max(w.worst_ms, Ms(now - w.unanswered.begin()->second));
         std::printf(" %.1f", w.worst_ms);
         w.worst_ms = 0;
       }

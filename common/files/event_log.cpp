@@ -46,7 +46,7 @@ AppendResult EventLog::AppendWaiting() {
     }
     const AppendResult result = appender_.Append(files_, path_, batch.data(), batch.size());
     if (result != AppendResult::kWritten) return result;
-    sync_.Written();
+    if (sync_) sync_->Written(path_);
     lost_.count = 0;
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(lines));
   }
@@ -86,7 +86,6 @@ std::vector<wxString> EventLog::Flush() {
   GiveUpPastTheBound(waiting_, lost_);
   const std::size_t lost = lost_.count;
   const AppendResult result = AppendWaiting();
-  sync_.Sync(files_, path_, LogSync::Clock::now(), false);
   std::vector<wxString> news;
   wxString torn = appender_.TakeTornEndNews();
   if (!torn.empty()) news.push_back(std::move(torn));

@@ -14,8 +14,8 @@
 // them. Past the bound the oldest are given up, and a line saying how many
 // goes into the log in their place once it can be written.
 //
-// What goes in is on the disk within a second (LogSync): Flush syncs the
-// log when its last sync is old enough, SyncWritten on every settings tick.
+// What goes in is marked for the disk's thread to sync (LogSync), when a
+// LogSync is given.
 // The first line a run appends starts on a line of its own after a line a
 // power cut tore (LogAppender).
 #include <wx/string.h>
@@ -54,9 +54,8 @@ class EventLog {
   // the run's first append; once for each change, the log cannot take lines
   // (and why), or takes them again; empty when there is no news.
   std::vector<wxString> Flush();
-  // Files' thread, every LogSync::kSpacing: the log is synced if lines went
-  // in since its last sync.
-  void SyncWritten() { sync_.Sync(files_, path_, LogSync::Clock::now(), true); }
+  // The log is marked in `sync` as lines go in; not when null.
+  void SyncThrough(LogSync* sync) { sync_ = sync; }
 
   // Files' thread: the lines Flush has still to append.
   std::size_t waiting() const { return waiting_.size(); }
@@ -93,7 +92,7 @@ class EventLog {
   Lost lost_;
   AppendResult state_ = AppendResult::kWritten;
   LogAppender appender_;
-  LogSync sync_;
+  LogSync* sync_ = nullptr;
 };
 
 }  // namespace kolvane

@@ -1,14 +1,26 @@
 #include "log_sync.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace kolvane {
 
-void LogSync::Sync(IOFile& file, const FixedPath& path, Clock::time_point now, bool any_age) {
-  if (!dirty_) return;
-  if (!any_age && synced_ && now - last_ < kSpacing) return;
-  if (file.SyncFile(path) == AppendResult::kHeld) return;
-  dirty_ = false;
-  synced_ = true;
-  last_ = now;
+void LogSync::Written(const FixedPath& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool marked = std::any_of(written_.begin(), written_.end(),
+                                  [&path](const FixedPath& p) { return p.text == path.text; });
+  if (!marked) written_.push_back(path);
+}
+
+void LogSync::SyncWritten() {
+  std::vector<FixedPath> written;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    written.swap(written_);
+  }
+  for (const FixedPath& path : written) {
+    if (file_.SyncFile(path) == AppendResult::kHeld) Written(path);
+  }
 }
 
 }  // namespace kolvane

@@ -1,14 +1,17 @@
 #pragma once
-// When a log's lines are flushed to the disk. Each append opens and closes
-// the file, and what it wrote may stay in the system's cache for many
-// seconds: a power cut would take it. So the lines go to the disk within a
-// second of going in, but not with every append, which would cost a disk
-// write each when readings come fast: a log is synced when lines went in
-// since its last sync and that sync is at least kSpacing old (Sync), and,
-// so that the last lines do not wait for more, every kSpacing whatever the
-// age of the last sync (Sync with `any_age`, on the settings tick).
-// Files' thread only.
-#include <chrono>
+// Which files took lines since they were last flushed to the disk, and the
+// flushing. Each append opens and closes its file, and what it wrote may
+// stay in the system's cache for many seconds: a power cut would take it.
+// So whoever appends marks the file (Written), and a thread of the disk's
+// own syncs every marked file (SyncWritten) on the settings tick, every
+// 500 ms: a line is on the disk within a second of going in, and a file
+// costs at most two syncs a second however fast its lines come.
+//
+// The syncs never run on the files' thread: a sync can take long on a busy
+// or stalled disk, and the files' thread reads the settings files, whose
+// 'C' is a Stop.
+#include <mutex>
+#include <vector>
 
 #include "data_paths.h"
 #include "io_file.h"
@@ -17,21 +20,20 @@ namespace kolvane {
 
 class LogSync {
  public:
-  using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kSpacing{500};
+  explicit LogSync(IOFile& file) : file_(file) {}
 
-  // Lines went into the log.
-  void Written() { dirty_ = true; }
-  // Syncs the file at `path` through `file` when lines went in since the
-  // last sync and, unless `any_age`, that sync is kSpacing old at `now`. A
-  // log another program holds is tried again on the next call; any other
-  // failure (reported by IOFile) with the next lines that go in.
-  void Sync(IOFile& file, const FixedPath& path, Clock::time_point now, bool any_age);
+  // Any thread: lines went into the file at `path`.
+  void Written(const FixedPath& path);
+  // The disk's thread: syncs each file marked since the last call. One
+  // that another program holds (Windows) stays marked for the next call;
+  // any other failure is reported by IOFile, and the lines stay in the
+  // file all the same.
+  void SyncWritten();
 
  private:
-  bool dirty_ = false;
-  bool synced_ = false;  // once at least: last_ holds its time
-  Clock::time_point last_{};
+  IOFile& file_;
+  std::mutex mutex_;
+  std::vector<FixedPath> written_;  // the few files a station appends to
 };
 
 }  // namespace kolvane

@@ -47,14 +47,8 @@ LogsNews MeasurementLogs::Flush() {
       events.push_back(std::move(torn));
     }
     if (!last.empty()) news.push_back(std::move(last));
-    logs_[channel].Sync(paths_[channel], now_(), false);
   }
   return LogsNews{std::move(news), std::move(events)};
-}
-
-void MeasurementLogs::SyncWritten() {
-  std::lock_guard<std::mutex> flushing(flush_mutex_);
-  for (int channel = 0; channel < kLogs; ++channel) logs_[channel].Sync(paths_[channel], now_(), true);
 }
 
 LogsNews MeasurementLogs::FlushAndKeep() {
@@ -63,7 +57,6 @@ LogsNews MeasurementLogs::FlushAndKeep() {
     std::lock_guard<std::mutex> flushing(flush_mutex_);
     for (int channel = 0; channel < kLogs; ++channel) logs_[channel].Keep(paths_[channel], kept_[channel]);
   }
-  SyncWritten();
   return news;
 }
 

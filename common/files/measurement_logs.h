@@ -13,16 +13,13 @@
 // the first Flush of the next start of either program puts it into the log
 // ahead of that run's own lines.
 //
-// What goes into a log is on the disk within a second (LogSync): Flush
-// syncs a log that took lines when its last sync is old enough, and
-// SyncWritten, on every settings tick, one whose last lines wait for that.
+// The files that take lines (the logs, the kept lines) are marked in the
+// LogSync given, for the disk's thread to sync within a second.
 #include <wx/string.h>
 
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 #include "data_paths.h"
@@ -42,31 +39,25 @@ struct LogsNews {
 class MeasurementLogs {
  public:
   static constexpr int kLogs = 2;
-  using Now = std::function<LogSync::Clock::time_point()>;
-
-  // The logs under `paths`, appended through `file`; the syncs timed by
-  // `now` (tests: a clock of their own).
-  MeasurementLogs(IOFile& file, const DataPaths& paths, Now now = LogSync::Clock::now)
+  // The logs under `paths`, appended through `file`; what goes in marked
+  // in `sync` (none when null).
+  MeasurementLogs(IOFile& file, const DataPaths& paths, LogSync* sync = nullptr)
       : paths_{paths.LogFile(0), paths.LogFile(1)},
         kept_{paths.KeptLinesFile(0), paths.KeptLinesFile(1)},
-        logs_{WaitingLog(file), WaitingLog(file)},
-        now_(std::move(now)) {}
+        logs_{WaitingLog(file), WaitingLog(file)} {
+    for (WaitingLog& log : logs_) log.SyncThrough(sync);
+  }
 
   // Any thread: queues `reading` for channel `channel`'s log.
   void Queue(int channel, const Reading& reading);
   // Files' thread: appends what is queued, oldest first; the first call
   // first takes the lines kept at the last quit (WaitingLog::TakeKept), ahead
-  // of them. Then each log that took lines is synced if its last sync is
-  // LogSync::kSpacing old. Gives what the status bar is to say, in order
+  // of them. Gives what the status bar is to say, in order
   // (channel 1's news before channel 2's), among it a torn end found at a
   // log's first append, which the event log is to keep too.
   LogsNews Flush();
-  // Files' thread, every LogSync::kSpacing: each log that took lines since
-  // its last sync is synced, so that none waits for more lines to be.
-  void SyncWritten();
   // Files' thread, at quit: Flush, then what still waits is kept for the
-  // next start (WaitingLog::Keep), and what went in is synced. Gives
-  // Flush's news.
+  // next start (WaitingLog::Keep). Gives Flush's news.
   LogsNews FlushAndKeep();
 
  private:
@@ -78,7 +69,6 @@ class MeasurementLogs {
   const FixedPath kept_[kLogs];
   bool kept_taken_ = false;  // under flush_mutex_
   WaitingLog logs_[kLogs];
-  const Now now_;
 };
 
 }  // namespace kolvane

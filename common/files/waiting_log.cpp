@@ -4,7 +4,9 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace kolvane {
 namespace {
@@ -52,7 +54,7 @@ wxString WaitingLog::WidestText() {
 
 AppendResult WaitingLog::Write(const FixedPath& path, const char* text, std::size_t length) {
   const AppendResult result = appender_.Append(file_, path, text, length);
-  if (result == AppendResult::kWritten) sync_.Written();
+  if (result == AppendResult::kWritten && sync_) sync_->Written(path);
   return result;
 }
 
@@ -130,16 +132,18 @@ wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
   if (bytes.empty()) return wxString();
   // The kept lines as they were appended, each with its line end; a last
   // one cut short (the file edited by hand) is ended as every line is, so
-  // that the log keeps whole lines only.
+  // that the log keeps whole lines only. The zero bytes a power cut leaves
+  // at the end of the file, which the next quit's lines follow on a line of
+  // their own, are no reading: they do not go into the log.
   std::deque<std::string> lines;
   for (std::size_t start = 0; start < bytes.size();) {
+    start = std::min(bytes.find_first_not_of('\0', start), bytes.size());
     const std::size_t end = bytes.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "\r\n");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end + 1 - start));
-    start = end + 1;
+    std::string line = end == std::string::npos ? bytes.substr(start) : bytes.substr(start, end + 1 - start);
+    start = end == std::string::npos ? bytes.size() : end + 1;
+    if (line.empty() || line == "\r\n" || line == "\n") continue;
+    if (end == std::string::npos) line += "\r\n";
+    lines.push_back(std::move(line));
   }
   // Older than any line waiting here: ahead of them.
   waiting_.insert(waiting_.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
@@ -154,13 +158,13 @@ wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
 std::size_t WaitingLog::Keep(const FixedPath& path, const FixedPath& kept) {
   if (AppendAllWaiting(path)) return 0;
   // After what may be kept there already, on a line of its own: a power
-  // cut may have torn that too. Synced at once: the program is quitting.
+  // cut may have torn that too.
   std::string bytes = LineStartAfter(ReadLogEnd(file_, kept));
   for (const std::string& line : waiting_) bytes += line;
   const std::size_t count = waiting_.size();
   waiting_.clear();
   if (file_.TryAppendText(bytes.data(), kept, bytes.size()) == AppendResult::kWritten) {
-    file_.SyncFile(kept);
+    if (sync_) sync_->Written(kept);
     return 0;
   }
   wxLogError(_("%s: %lu readings given up at quit; %s could not be written"), FileName(path), Count(count),

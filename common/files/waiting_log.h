@@ -14,7 +14,8 @@
 // The first append of a run that goes in looks first at how the log ends
 // (log_end.h): a line torn by a power cut gets a line end ahead of the new
 // lines, in the same write, and the news says so once (TakeTornEndNews).
-// What goes in is flushed to the disk as LogSync says (Sync).
+// What goes in is marked for the disk's thread to sync (LogSync), when a
+// LogSync is given.
 #include <wx/string.h>
 
 #include <cstddef>
@@ -60,10 +61,9 @@ class WaitingLog {
   // The news of a torn end found by the first append that went in, once;
   // nothing when the log ended whole (or that news was taken).
   wxString TakeTornEndNews() { return appender_.TakeTornEndNews(); }
-  // Flushes the log at `path` to the disk as LogSync::Sync does.
-  void Sync(const FixedPath& path, LogSync::Clock::time_point now, bool any_age) {
-    sync_.Sync(file_, path, now, any_age);
-  }
+  // The files this log writes (the log, the kept lines) are marked in
+  // `sync` as lines go in; none when null.
+  void SyncThrough(LogSync* sync) { sync_ = sync; }
 
   std::size_t waiting() const { return waiting_.size(); }
   // Lines given up before they reached this log (they waited elsewhere past
@@ -79,7 +79,7 @@ class WaitingLog {
   static wxString NewsText(const wxString& file, State state, std::size_t count, std::size_t still_waiting,
                            std::size_t given_up);
   // Appends `length` bytes of `text` to the log (LogAppender) and notes
-  // for LogSync that lines went in.
+  // in LogSync that lines went in.
   AppendResult Write(const FixedPath& path, const char* text, std::size_t length);
   // Appends waiting lines, oldest first, in batches; false when the log
   // still does not take them (`result_` says why) or some are left for the
@@ -100,7 +100,7 @@ class WaitingLog {
   std::size_t appended_waiting_ = 0;  // waiting lines appended since then
   AppendResult result_ = AppendResult::kWritten;
   LogAppender appender_;
-  LogSync sync_;
+  LogSync* sync_ = nullptr;
 };
 
 }  // namespace kolvane

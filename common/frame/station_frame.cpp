@@ -136,15 +136,15 @@ void StationFrame::OnShowChart(wxCommandEvent&) {
 
 void StationFrame::StartTimers(long settings_timer_id, long read_timer_id) {
   settings_timer_.SetOwner(this, settings_timer_id);
-  settings_timer_.Start(kSettingsTimerPeriodMs / pace_, wxTIMER_CONTINUOUS);
+  settings_timer_.Start(Paced(kSettingsTimerPeriodMs), wxTIMER_CONTINUOUS);
   read_timer_.SetOwner(this, read_timer_id);
-  read_timer_.Start(kReadTimerPeriodMs / pace_, wxTIMER_CONTINUOUS);
+  read_timer_.Start(Paced(kReadTimerPeriodMs), wxTIMER_CONTINUOUS);
 }
 
 void StationFrame::SetPace(int pace) {
   pace_ = std::max(pace, 1);
-  if (settings_timer_.IsRunning()) settings_timer_.Start(kSettingsTimerPeriodMs / pace_, wxTIMER_CONTINUOUS);
-  if (read_timer_.IsRunning()) read_timer_.Start(kReadTimerPeriodMs / pace_, wxTIMER_CONTINUOUS);
+  if (settings_timer_.IsRunning()) settings_timer_.Start(Paced(kSettingsTimerPeriodMs), wxTIMER_CONTINUOUS);
+  if (read_timer_.IsRunning()) read_timer_.Start(Paced(kReadTimerPeriodMs), wxTIMER_CONTINUOUS);
 }
 
 void StationFrame::UseDisplays(wxTextCtrl* current_1, wxTextCtrl* voltage_1,
@@ -189,7 +189,7 @@ void StationFrame::ShowStatus(const wxString& text) {
 }
 
 void StationFrame::StartReadTimer(int period_ms) {
-  if (!shut_down_) read_timer_.Start(period_ms / pace_, wxTIMER_CONTINUOUS);
+  if (!shut_down_) read_timer_.Start(Paced(period_ms), wxTIMER_CONTINUOUS);
 }
 
 void StationFrame::StopReadTimer() { read_timer_.Stop(); }

@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -153,6 +154,9 @@ class StationFrame : public wxFrame, public StationWindow {
   Station station_;  // after what Post uses: its threads may post at once
   bool shut_down_ = false;
   int pace_ = 1;
+  // A timer's period at the pace: never below a millisecond, which would
+  // keep the window's thread busy with the timer alone.
+  int Paced(int period_ms) const { return std::max(1, period_ms / pace_); }
   ReadingHistory history_;
   ChartFrame* chart_ = nullptr;
   wxTextCtrl* current_display_[2] = {};

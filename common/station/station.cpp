@@ -47,11 +47,15 @@ struct Station::Inside : EngineReports {
       : services(std::move(given)),
         mail(&window, std::move(post)),
         engine(services.supplies->link, *this),
-        logs(*services.files, services.paths),
+        disk_sync(*services.files),
+        logs(*services.files, services.paths, &disk_sync),
         events(*services.files, services.paths.EventLogFile()),
         protection_files(*services.files, services.paths),
         supplies(kQueuedCommands),
-        files(kQueuedCommands) {}
+        files(kQueuedCommands),
+        disk(kQueuedCommands) {
+    events.SyncThrough(&disk_sync);
+  }
 
   // Supplies' thread: what the engine reports. A reading goes to every
   // destination; the rest goes to the window, each as it comes.
@@ -358,24 +362,18 @@ struct Station::Inside : EngineReports {
     for (const wxString& text : news.events) events.Add(WallClock::now(), text);
     if (!news.events.empty()) FlushEvents();
   }
-  // Files' thread, on the settings tick: the lines that went in are on the
-  // disk within a second, even when no more come.
-  void SyncLogs() {
-    logs.SyncWritten();
-    events.SyncWritten();
-  }
-  // Files' thread, at quit: the same; then what the logs still cannot take
-  // is kept for the next start.
+  // Files' thread, at quit: what waits goes into the logs, and what they
+  // still cannot take is kept for the next start.
   void FlushAndKeepLogs() {
     KeepTrips();  // a trip just before quitting is kept for the next start
     Tell(logs.FlushAndKeep());
     FlushEvents();
-    events.SyncWritten();
   }
 
   ProgramServices services;
   WindowMail mail;
   ChannelEngine engine;  // supplies' thread only
+  LogSync disk_sync;  // what the files' thread wrote, for the disk's thread
   MeasurementLogs logs;
   EventLog events;
   std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
@@ -409,6 +407,7 @@ struct Station::Inside : EngineReports {
 
   WorkThread supplies;
   WorkThread files;
+  WorkThread disk;  // the syncs alone: a slow disk holds no settings read
   int devices_box = -1;
   int stop_box = -1;
   int settings_box = -1;
@@ -417,7 +416,7 @@ struct Station::Inside : EngineReports {
   int protection_box = -1;
   int settings_read_box = -1;
   int logs_box = -1;
-  int sync_box = -1;
+  int disk_box = -1;
   int events_box = -1;
   int trips_box = -1;
 };
@@ -475,7 +474,7 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
     i.CheckProtectionFile();
   }));
   in.logs_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushLogs(); }));
-  in.sync_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.SyncLogs(); }));
+  in.disk_box = in.disk.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.disk_sync.SyncWritten(); }));
   in.events_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.FlushEvents(); }));
   in.trips_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.KeepTrips(); }));
   // The first work of both, before any command: the protection in force
@@ -539,8 +538,8 @@ void Station::SettingsTick() {
   // Ahead of the saves and the logs' appends: a file's 'C' waits for none
   // of them.
   in.files.RaiseFirst(in.settings_read_box);
-  // The logs' lines reach the disk within a second (LogSync).
-  in.files.Raise(in.sync_box);
+  // The lines that went in reach the disk within a second (LogSync).
+  in.disk.Raise(in.disk_box);
   // The ramps' clock: each output that ramps takes its next step.
   if (in.ramping) in.supplies.Raise(in.ramp_box);
   if (!watch_ && in.supply_lost && ++settings_ticks_ % kSettingsTicksPerLook == 0) {
@@ -628,6 +627,12 @@ void Station::Shutdown() {
   });
   const bool flushed = files.WaitIdle(TimeLeft(until));
   files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  // Last, what the files' thread wrote goes to the disk, in what is left of
+  // the bound.
+  WorkThread& disk = inside_->disk;
+  disk.Raise(inside_->disk_box);
+  const bool synced = disk.WaitIdle(TimeLeft(until));
+  disk.Stop(synced ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   for (const wxString& path : saves_->Close()) wxLogError(_("Could not save %s"), path);
   inside_->mail.Detach();
 }
@@ -641,7 +646,7 @@ bool Station::WaitIdle(std::chrono::steady_clock::time_point until) {
     }
     if (inside_->supplies.WaitIdle(std::chrono::milliseconds(0)) &&
         inside_->files.WaitIdle(std::chrono::milliseconds(0))) {
-      return true;
+      return inside_->disk.WaitIdle(TimeLeft(until));
     }
   }
 }

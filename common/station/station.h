@@ -127,8 +127,9 @@ class Station {
   // not save %s"). Nothing reaches the window afterwards.
   void Shutdown();
 
-  // Window's thread, for tests: waits at most until `until` for both
-  // threads to have nothing queued, due or running; true if so.
+  // Window's thread, for tests: waits at most until `until` for the
+  // supplies' and the files' threads to have nothing queued, due or
+  // running, and then the disk's; true if so.
   bool WaitIdle(std::chrono::steady_clock::time_point until);
   // For tests: the engine's state; read it only once the station is idle.
   ChannelEngine& engine();

@@ -129,3 +129,25 @@ TEST_F(KeptLinesTest, TwoProgramsStartingAtOnceAppendTheKeptLinesOnce) {
 
 }  // namespace
 }  // namespace kolvane
+
+namespace kolvane {
+namespace {
+
+// A power cut after a quit kept lines can leave the kept file ending in
+// zero bytes, and the next quit's lines follow them on a line of their own:
+// the next start puts the readings into the log, never the zeros.
+TEST_F(KeptLinesTest, ZeroBytesAPowerCutLeftInTheKeptLinesDoNotGoIntoTheLog) {
+  TempFolder::Write(folder_ / "Output/Output_1.txt", "");
+  TempFolder::Write(folder_ / "Output/Output_1.txt.waiting", Lines(1, 2) + std::string(512, '\0'));
+  {
+    Program run(paths_, true);
+    run.logs.Queue(0, TheReading(3));
+    run.logs.FlushAndKeep();
+  }
+  Program next(paths_, false);
+  next.logs.Flush();
+  EXPECT_EQ(Log(), Lines(1, 3));
+}
+
+}  // namespace
+}  // namespace kolvane

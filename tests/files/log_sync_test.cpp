@@ -1,79 +1,83 @@
-// The measurement logs' lines reach the disk within a second of going in:
-// at once when the log's last sync is old enough, else on the next tick,
-// and not with every append when readings come fast.
+// The files that took lines are synced once each by the disk's thread's
+// call, however many lines went in; a file another program holds is tried
+// again on the next call; a file nothing went into is never synced.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "captured_log.h"
+#include "event_log.h"
 #include "measurement_logs.h"
 #include "temp_folder.h"
 
 namespace kolvane {
 namespace {
 
-using std::chrono::milliseconds;
 using testing::CapturedLog;
 using testing::TempFolder;
 
-// The system's files, keeping the name of each file synced.
+// The system's files, keeping the name of each file synced; the names in
+// `held` are held by another program at the next sync.
 class SyncedFiles : public IOFile {
  public:
   AppendResult SyncFile(const FixedPath& path) override {
-    synced.push_back(path.text.AfterLast('/').AfterLast('\\').utf8_string());
+    const std::string name = path.text.AfterLast('/').AfterLast('\\').utf8_string();
+    synced.push_back(name);
+    if (held == name) {
+      held.clear();
+      return AppendResult::kHeld;
+    }
     return IOFile::SyncFile(path);
   }
   std::vector<std::string> synced;
+  std::string held;
 };
 
-TEST(LogSync, LinesAreSyncedWithinASecondWithoutMoreReadingsAndNotWithEveryAppend) {
+TEST(LogSync, EachFileThatTookLinesIsSyncedOnceACallAndAHeldOneAgainOnTheNext) {
   TempFolder folder;
   CapturedLog errors;
   ASSERT_TRUE(TempFolder::MakeFolder(folder / "Output"));
   SyncedFiles files;
-  const LogSync::Clock::time_point start = LogSync::Clock::now();
-  LogSync::Clock::time_point now = start;
-  MeasurementLogs logs(files, DataPaths(wxString::FromUTF8(folder.path())), [&now] { return now; });
-  const auto reading = [&logs] {
-    logs.Queue(0, Reading());
+  LogSync sync(files);
+  const DataPaths paths(wxString::FromUTF8(folder.path()));
+  MeasurementLogs logs(files, paths, &sync);
+  EventLog events(files, paths.EventLogFile());
+  events.SyncThrough(&sync);
+  const auto readings = [&logs](int channel, int count) {
+    for (int n = 0; n < count; ++n) logs.Queue(channel, Reading());
     logs.Flush();
   };
-  enum class Step { kReading, kTick };  // the tick: the settings timer's, every 500 ms
+
   const struct {
-    int at_ms;
-    Step step;
-    std::vector<std::string> synced;  // by this step
+    const char* what;
+    std::function<void()> before;
+    std::string held;
+    std::vector<std::string> synced;
   } steps[] = {
-      {0, Step::kReading, {"Output_1.txt"}},  // the first lines at once
-      {200, Step::kReading, {}},              // the last sync is 0.2 s old
-      {500, Step::kTick, {"Output_1.txt"}},   // no line waits for more to come
-      {1000, Step::kTick, {}},                // nothing new went in
-      {1100, Step::kReading, {"Output_1.txt"}},  // the last sync is 0.6 s old
+      {"nothing went in", [] {}, "", {}},
+      {"100 readings in 10 flushes", [&] { for (int n = 0; n < 10; ++n) readings(0, 10); }, "", {"Output_1.txt"}},
+      {"nothing new", [] {}, "", {}},
+      {"both logs and an event",
+       [&] {
+         readings(0, 1);
+         readings(1, 1);
+         events.Add(WallClock::now(), "HV 1: trip acknowledged");
+         events.Flush();
+       },
+       "Output_2.txt",
+       {"Output_1.txt", "Output_2.txt", "Events.txt"}},
+      {"the held one again", [] {}, "", {"Output_2.txt"}},
+      {"done", [] {}, "", {}},
   };
   for (const auto& step : steps) {
-    SCOPED_TRACE(step.at_ms);
-    now = start + milliseconds(step.at_ms);
+    SCOPED_TRACE(step.what);
+    step.before();
     files.synced.clear();
-    if (step.step == Step::kReading) {
-      reading();
-    } else {
-      logs.SyncWritten();
-    }
+    files.held = step.held;
+    sync.SyncWritten();
     EXPECT_EQ(files.synced, step.synced);
   }
-
-  // A second of readings at 100 a second, then the ticks: a sync every
-  // half second, and the last lines within a second all the same.
-  files.synced.clear();
-  for (int n = 0; n < 100; ++n) {
-    now = start + milliseconds(2000 + 10 * n);
-    reading();
-  }
-  EXPECT_EQ(files.synced.size(), 2u) << "at 2.0 s and at 2.5 s";
-  now = start + milliseconds(3000);
-  logs.SyncWritten();
-  EXPECT_EQ(files.synced.size(), 3u) << "the lines after 2.5 s";
   EXPECT_TRUE(errors.Errors().empty()) << errors.Errors()[0];
 }
 

@@ -88,7 +88,10 @@ class CountingFiles : public testing::GatedFiles {
   AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length) override {
     const AppendResult result = GatedFiles::TryAppendText(text, path, length);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (result == AppendResult::kWritten && path.text.EndsWith("Output_1.txt")) last_append_ = Clock::now();
+    if (result == AppendResult::kWritten && path.text.EndsWith("Output_1.txt")) {
+      last_append_ = Clock::now();
+      append_thread_ = std::this_thread::get_id();
+    }
     return result;
   }
   AppendResult SyncFile(const FixedPath& path) override {
@@ -100,6 +103,10 @@ class CountingFiles : public testing::GatedFiles {
   Clock::time_point last_append() {
     std::lock_guard<std::mutex> lock(mutex_);
     return last_append_;
+  }
+  std::thread::id append_thread() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return append_thread_;
   }
   std::vector<Sync> syncs() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -128,6 +135,7 @@ class CountingFiles : public testing::GatedFiles {
   std::condition_variable changed_;
   int reads_ = 0;
   Clock::time_point last_append_{};
+  std::thread::id append_thread_;
   std::vector<Sync> syncs_;
 };
 
@@ -534,13 +542,13 @@ TEST_F(StationTest, LinesAHeldLogHasNotTakenAtQuitGoInAtTheNextStart) {
 }
 
 // A burst of readings, then none: the last lines that went into the log are
-// on the disk within a second all the same, synced on the files' thread by
-// the settings ticks, which the window's timer makes every 500 ms.
-TEST_F(StationTest, LinesThatWentInAreSyncedOnTheFilesThreadWithinASecondWithoutMoreReadings) {
+// on the disk within a second all the same, synced on the disk's own thread
+// by the settings ticks, which the window's timer makes every 500 ms.
+TEST_F(StationTest, LinesThatWentInAreSyncedOnTheDisksThreadWithinASecondWithoutMoreReadings) {
   station_->FindDevices();
   station_->Go();
   station_->Read();
-  Settle();  // the log's first lines, synced at once
+  Settle();
   for (int n = 0; n < 20; ++n) station_->Read();
   Settle();
   const auto last_append = files_->last_append();
@@ -559,6 +567,7 @@ TEST_F(StationTest, LinesThatWentInAreSyncedOnTheFilesThreadWithinASecondWithout
   for (const CountingFiles::Sync& sync : syncs) {
     EXPECT_NE(sync.thread, window_.window_thread) << "never on the window's thread";
     EXPECT_NE(sync.thread, listener_->supplies_thread) << "never on the supplies' thread";
+    EXPECT_NE(sync.thread, files_->append_thread()) << "never on the files' thread, which reads the Stops";
   }
 }
 
