@@ -5,7 +5,8 @@
 // So whoever appends marks the file (Written), and a thread of the disk's
 // own syncs every marked file (SyncWritten) on the settings tick, every
 // 500 ms: a line is on the disk within a second of going in, and a file
-// costs at most two syncs a second however fast its lines come.
+// costs at most two syncs a second however fast its lines come (the demos'
+// pace, a bench's setting, makes the tick faster).
 //
 // The syncs never run on the files' thread: a sync can take long on a busy
 // or stalled disk, and the files' thread reads the settings files, whose

@@ -128,16 +128,17 @@ wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t
 }
 
 wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
-  const std::string bytes = file_.TakeFile(kept);
-  if (bytes.empty()) return wxString();
+  std::string bytes = file_.TakeFile(kept);
+  // The zero bytes a power cut leaves in a file (where its size reached the
+  // disk and its data did not, from a block's start, often inside a line)
+  // are no reading: none goes into the log.
+  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
   // The kept lines as they were appended, each with its line end; a last
   // one cut short (the file edited by hand) is ended as every line is, so
-  // that the log keeps whole lines only. The zero bytes a power cut leaves
-  // at the end of the file, which the next quit's lines follow on a line of
-  // their own, are no reading: they do not go into the log.
+  // that the log keeps whole lines only; a line left blank (where zeros
+  // were) is none.
   std::deque<std::string> lines;
   for (std::size_t start = 0; start < bytes.size();) {
-    start = std::min(bytes.find_first_not_of('\0', start), bytes.size());
     const std::size_t end = bytes.find('\n', start);
     std::string line = end == std::string::npos ? bytes.substr(start) : bytes.substr(start, end + 1 - start);
     start = end == std::string::npos ? bytes.size() : end + 1;
@@ -145,6 +146,7 @@ wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
     if (end == std::string::npos) line += "\r\n";
     lines.push_back(std::move(line));
   }
+  if (lines.empty()) return wxString();
   // Older than any line waiting here: ahead of them.
   waiting_.insert(waiting_.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
   GiveUpPastTheBound();

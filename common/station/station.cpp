@@ -363,11 +363,13 @@ struct Station::Inside : EngineReports {
     if (!news.events.empty()) FlushEvents();
   }
   // Files' thread, at quit: what waits goes into the logs, and what they
-  // still cannot take is kept for the next start.
+  // still cannot take is kept for the next start; the disk's thread syncs
+  // it meanwhile, while the Stop and the saves go on.
   void FlushAndKeepLogs() {
     KeepTrips();  // a trip just before quitting is kept for the next start
     Tell(logs.FlushAndKeep());
     FlushEvents();
+    disk.Raise(disk_box);
   }
 
   ProgramServices services;
@@ -627,12 +629,11 @@ void Station::Shutdown() {
   });
   const bool flushed = files.WaitIdle(TimeLeft(until));
   files.Stop(flushed ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
-  // Last, what the files' thread wrote goes to the disk, in what is left of
-  // the bound.
+  // Last, what the files' thread wrote goes to the disk (each flush raised
+  // it), in what is left of the bound.
   WorkThread& disk = inside_->disk;
-  disk.Raise(inside_->disk_box);
   const bool synced = disk.WaitIdle(TimeLeft(until));
-  disk.Stop(synced ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
+  disk.Stop(synced && TimeLeft(until).count() > 0 ? std::chrono::milliseconds(100) : std::chrono::milliseconds(0));
   for (const wxString& path : saves_->Close()) wxLogError(_("Could not save %s"), path);
   inside_->mail.Detach();
 }

@@ -18,7 +18,10 @@
 //   files' thread      owns the settings reads (and the protection file's,
 //                      on the same tick), the log appends, the event log,
 //                      the trips kept for the next start and the saves:
-//                      five mailboxes and the saves in order.
+//                      four mailboxes and the saves in order.
+//   disk's thread      syncs to the disk what the files' thread wrote
+//                      (LogSync), on the settings tick and at quit, so that
+//                      a slow or stalled disk never holds a settings read.
 //   the device watch   the system's word that an interface came or went;
 //                      only fills the supplies' mailbox.
 // A reading takes one way: engine -> station -> each destination (the logs,
@@ -121,7 +124,8 @@ class Station {
   // handles. Beside that, what waits goes into the logs, and what a log
   // cannot take is kept beside it for the next start
   // (MeasurementLogs::FlushAndKeep); once more after the Stop; then the
-  // saves still waiting are done. Waits for all that at most
+  // saves still waiting are done; what the logs took is synced to the disk
+  // on the disk's thread after each flush. Waits for all that at most
   // kShutdownBound in all; a job still running then is left behind with
   // what it holds. A save not done by then is named in the wx log ("Could
   // not save %s"). Nothing reaches the window afterwards.

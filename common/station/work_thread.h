@@ -1,6 +1,7 @@
 #pragma once
-// A thread of its own, serving one side of the station (the supplies or the
-// files), so that the window's thread never waits on a supply or a file.
+// A thread of its own, serving one side of the station (the supplies, the
+// files or the disk), so that the window's thread never waits on a supply
+// or a file.
 //
 // It serves two kinds of work, one at a time, in one line, in the order they
 // came:

@@ -127,26 +127,35 @@ TEST_F(KeptLinesTest, TwoProgramsStartingAtOnceAppendTheKeptLinesOnce) {
   }
 }
 
-}  // namespace
-}  // namespace kolvane
-
-namespace kolvane {
-namespace {
-
-// A power cut after a quit kept lines can leave the kept file ending in
-// zero bytes, and the next quit's lines follow them on a line of their own:
-// the next start puts the readings into the log, never the zeros.
+// A power cut after a quit kept lines can leave zero bytes in the kept
+// file, from a block's start (inside a line as often as not), and the next
+// quit's lines follow on a line of their own: the next start puts the
+// readings into the log, never the zeros.
 TEST_F(KeptLinesTest, ZeroBytesAPowerCutLeftInTheKeptLinesDoNotGoIntoTheLog) {
-  TempFolder::Write(folder_ / "Output/Output_1.txt", "");
-  TempFolder::Write(folder_ / "Output/Output_1.txt.waiting", Lines(1, 2) + std::string(512, '\0'));
-  {
-    Program run(paths_, true);
-    run.logs.Queue(0, TheReading(3));
-    run.logs.FlushAndKeep();
+  const std::string zeros(512, '\0');
+  const std::string line_2 = Lines(2, 2);
+  const struct {
+    const char* what;
+    std::string kept;
+    std::string log;
+  } cases[] = {
+      {"after whole lines", Lines(1, 2) + zeros, Lines(1, 3)},
+      {"inside a line", Lines(1, 1) + line_2.substr(0, 3) + zeros, Lines(1, 1) + line_2.substr(0, 3) + "\r\n" + Lines(3, 3)},
+      {"zeros alone", zeros, Lines(3, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder::Write(folder_ / "Output/Output_1.txt", "");
+    TempFolder::Write(folder_ / "Output/Output_1.txt.waiting", c.kept);
+    {
+      Program run(paths_, true);
+      run.logs.Queue(0, TheReading(3));
+      run.logs.FlushAndKeep();
+    }
+    Program next(paths_, false);
+    next.logs.Flush();
+    EXPECT_EQ(Log(), c.log);
   }
-  Program next(paths_, false);
-  next.logs.Flush();
-  EXPECT_EQ(Log(), Lines(1, 3));
 }
 
 }  // namespace

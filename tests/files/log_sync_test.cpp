@@ -3,6 +3,7 @@
 // again on the next call; a file nothing went into is never synced.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 

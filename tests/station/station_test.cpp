@@ -571,6 +571,35 @@ TEST_F(StationTest, LinesThatWentInAreSyncedOnTheDisksThreadWithinASecondWithout
   }
 }
 
+// A sync that never ends (a stalled disk) holds neither a Stop written in
+// a settings file nor quitting past its bound: the syncs have a thread of
+// their own.
+TEST_F(StationTest, ASyncThatNeverEndsHoldsNeitherASettingsStopNorQuitting) {
+  station_->FindDevices();
+  WriteSettings("G 0000 0\r\n", "G 0000 0\r\n");
+  station_->SettingsTick();
+  Settle();
+  station_->Read();
+  Settle();  // lines went in: the disk's thread is to sync them
+  SentSinceLast();
+  files_->sync_gate.Close();
+  station_->SettingsTick();
+  ASSERT_TRUE(files_->sync_gate.WaitForWaiting(1));
+  WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
+  station_->SettingsTick();
+  std::string sent;
+  for (auto until = std::chrono::steady_clock::now() + 2s;
+       sent != "0C 1C" && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(10ms);
+    sent = testing::SentLetters(bus_->sent());
+  }
+  EXPECT_EQ(sent, "0C 1C") << "the file's Stop went out while the sync hung";
+  const auto quitting = std::chrono::steady_clock::now();
+  station_->Shutdown();
+  EXPECT_LE(std::chrono::steady_clock::now() - quitting, Station::kShutdownBound + 200ms);
+  files_->sync_gate.Open();  // the thread left behind ends
+}
+
 // A log a power cut tore: the status bar says so, and the event log keeps
 // it for whoever reads the log later.
 TEST_F(StationTest, ATornLogIsToldInTheStatusBarAndTheEventLog) {

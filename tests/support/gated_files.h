@@ -1,6 +1,7 @@
 #pragma once
-// The system's files, with two faults a test can switch on: settings reads
-// that wait at a gate, as a read from a share that stalls does, and logs
+// The system's files, with three faults a test can switch on: settings
+// reads and syncs to the disk that wait at a gate, as on a share that
+// stalls, and logs
 // that another program holds (every append to a log, a ".txt" file,
 // reports kHeld, as Windows' sharing violation does while a spreadsheet has
 // the log open; the files the lines are kept in at quit stay free).
@@ -18,12 +19,17 @@ class GatedFiles : public IOFile {
     settings_gate.Pass();
     return IOFile::ReadSettings(path);
   }
+  AppendResult SyncFile(const FixedPath& path) override {
+    sync_gate.Pass();
+    return IOFile::SyncFile(path);
+  }
   AppendResult TryAppendText(const char* text, const FixedPath& path, std::size_t length) override {
     if (logs_held && path.text.EndsWith(".txt")) return AppendResult::kHeld;
     return IOFile::TryAppendText(text, path, length);
   }
 
   Gate settings_gate;
+  Gate sync_gate;
   std::atomic<bool> logs_held{false};
 };
 
