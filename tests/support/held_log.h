@@ -23,10 +23,6 @@ class HeldLog : public IOFile {
     if (result == AppendResult::kWritten) bytes.append(text, length);
     return result;
   }
-  AppendResult SyncFile(const FixedPath&) override {
-    ++syncs;
-    return AppendResult::kWritten;
-  }
   std::optional<std::string> ReadTail(const FixedPath&, std::size_t max_bytes) override {
     return bytes.substr(bytes.size() - std::min(bytes.size(), max_bytes));
   }
@@ -34,7 +30,6 @@ class HeldLog : public IOFile {
   std::deque<AppendResult> next;
   std::string bytes;
   int appends = 0;
-  int syncs = 0;
 };
 
 }  // namespace kolvane::testing
