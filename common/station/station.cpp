@@ -264,9 +264,11 @@ struct Station::Inside : EngineReports {
   void WaitForProtection() {
     {
       std::unique_lock<std::mutex> lock(protection_mutex);
-      // Quitting does not wait for it.
+      // Quitting does not wait for it; nor does a protection taken already
+      // (the files' thread may have read it, and its raise of
+      // protection_box have run, before this work was posted).
       protection_read.wait_for(lock, kProtectionWait, [this] {
-        return starting_protection.has_value() || services.supplies->link.SafeStateHeld();
+        return protection_loaded || starting_protection.has_value() || services.supplies->link.SafeStateHeld();
       });
     }
     if (!TakeStartingProtection()) engine.ProtectionNotKnownYet();
@@ -481,8 +483,10 @@ Station::Station(ProgramServices services, StationWindow& window, WindowPoster p
   in.trips_box = in.files.AddMailbox(MailboxJob<Inside>(inside_, [](Inside& i) { i.KeepTrips(); }));
   // The first work of both, before any command: the protection in force
   // and the trips the last run left.
-  in.files.Post([inside = inside_] { inside->ReadProtectionAtStart(); });
+  // The supplies' first, so that the files' raise of protection_box comes
+  // after it in line.
   in.supplies.Post(SuppliesJob<Inside>(inside_, [](Inside& i) { i.WaitForProtection(); }));
+  in.files.Post([inside = inside_] { inside->ReadProtectionAtStart(); });
   // The files' first work: the lines kept at the last quit go into the logs
   // (the first flush takes them), and the status bar says so.
   in.files.Raise(in.logs_box);

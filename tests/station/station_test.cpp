@@ -583,8 +583,12 @@ TEST_F(StationTest, ASyncThatNeverEndsHoldsNeitherASettingsStopNorQuitting) {
   Settle();  // lines went in: the disk's thread is to sync them
   SentSinceLast();
   files_->sync_gate.Close();
+  const int reads_before = files_->reads();
   station_->SettingsTick();
   ASSERT_TRUE(files_->sync_gate.WaitForWaiting(1));
+  // That tick's read of both files is over before they change: a read
+  // caught between the two writes would be two Stops, one per file.
+  ASSERT_TRUE(files_->WaitForReads(reads_before + kSettingsFiles));
   WriteSettings("C 0000 0\r\n", "C 0000 0\r\n");
   station_->SettingsTick();
   std::string sent;
