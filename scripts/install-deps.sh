@@ -21,6 +21,7 @@ packages=(
   locales-all
   acl
   desktop-file-utils
+  libmosquitto-dev nlohmann-json3-dev mosquitto mosquitto-clients openssl
   dpkg-dev lintian adduser
 )
 if [ "${1:-}" = --windows ]; then

@@ -44,4 +44,31 @@ std::vector<std::string_view> TextLines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<ContentLine> ContentLines(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::vector<ContentLine> lines;
+  int number = 0;
+  for (const std::string_view line : TextLines(bytes)) {
+    ++number;
+    const std::string_view content = TrimmedText(line);
+    if (!content.empty() && content.front() != '#') lines.push_back({number, content});
+  }
+  return lines;
+}
+
+std::string_view TrimmedText(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string_view();
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
+wxString ShownLine(std::string_view line) {
+  constexpr std::size_t kLongest = 80;
+  const bool cut = line.size() > kLongest;
+  if (cut) line = line.substr(0, kLongest);
+  wxString text = wxString::FromUTF8(line.data(), line.size());
+  if (text.empty() && !line.empty()) text = wxString::From8BitData(line.data(), line.size());
+  return cut ? text + wxString::FromUTF8("\xE2\x80\xA6") : text;
+}
+
 }  // namespace kolvane

@@ -1,6 +1,8 @@
 #pragma once
 // The files people and scripts read and write: their lines, and numbers
 // always with a '.', whatever the locale, and never in an exponent form.
+#include <wx/string.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +22,23 @@ bool ReadPlainNumber(std::string_view text, double& value);
 // The lines of `bytes`, each without its LF or CR LF; a last line without
 // one counts too.
 std::vector<std::string_view> TextLines(std::string_view bytes);
+
+// A line of a "key = value" file that says something: its number (from 1)
+// and its text without the spaces around it.
+struct ContentLine {
+  int number = 0;
+  std::string_view text;
+};
+// The lines of a "key = value" file (Protection.txt, Network.txt) that say
+// something: a UTF-8 byte-order mark (as Notepad writes) ignored, blank
+// lines and '#' comment lines skipped.
+std::vector<ContentLine> ContentLines(std::string_view bytes);
+
+// `text` without the spaces and tabs around it.
+std::string_view TrimmedText(std::string_view text);
+
+// A line as the user is shown it in a problem text: UTF-8, or each byte a
+// character when it is not; a long one cut short with an ellipsis.
+wxString ShownLine(std::string_view line);
 
 }  // namespace kolvane

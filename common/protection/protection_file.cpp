@@ -84,23 +84,6 @@ wxString RangeText(const Key& key) {
   return wxString();
 }
 
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::string_view();
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
-// A line as the user is shown it: UTF-8, or each byte a character when it
-// is not; a long one cut short.
-wxString Shown(std::string_view line) {
-  constexpr std::size_t kLongest = 80;
-  const bool cut = line.size() > kLongest;
-  if (cut) line = line.substr(0, kLongest);
-  wxString text = wxString::FromUTF8(line.data(), line.size());
-  if (text.empty() && !line.empty()) text = wxString::From8BitData(line.data(), line.size());
-  return cut ? text + wxString::FromUTF8("\xE2\x80\xA6") : text;
-}
-
 // Which output and key `name` is ("HV2.trip_mA"); false for none.
 bool FindKey(std::string_view name, int& output, const Key*& key) {
   for (output = 0; output < kOutputs; ++output) {
@@ -140,25 +123,21 @@ std::string FormatProtectionFile(const ProtectionSettings& settings) {
 
 ProtectionFileReading ParseProtectionFile(const std::string& bytes, const ProtectionSettings& start_from) {
   ProtectionFileReading reading{start_from, {}};
-  std::string_view rest(bytes);
-  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);  // a byte-order mark, as Notepad writes
-  int number = 0;
-  for (const std::string_view line : TextLines(rest)) {
-    ++number;
-    const std::string_view content = Trimmed(line);
-    if (content.empty() || content.front() == '#') continue;
+  for (const ContentLine& line : ContentLines(bytes)) {
+    const int number = line.number;
+    const std::string_view content = line.text;
     const std::size_t equals = content.find('=');
     int output = 0;
     const Key* key = nullptr;
-    if (equals == std::string_view::npos || !FindKey(Trimmed(content.substr(0, equals)), output, key)) {
+    if (equals == std::string_view::npos || !FindKey(TrimmedText(content.substr(0, equals)), output, key)) {
       reading.problems.push_back(wxString::Format(_("%s line %d: \"%s\" is not understood; it changes nothing"),
-                                                  kFileName, number, Shown(content)));
+                                                  kFileName, number, ShownLine(content)));
       continue;
     }
     ProtectionSetting& setting = reading.settings.output[output];
-    if (!SetValue(*key, Trimmed(content.substr(equals + 1)), setting)) {
+    if (!SetValue(*key, TrimmedText(content.substr(equals + 1)), setting)) {
       reading.problems.push_back(wxString::Format(_("%s line %d: \"%s\" is not understood (%s takes %s); HV %d keeps %s"),
-                                                  kFileName, number, Shown(content), key->name, RangeText(*key),
+                                                  kFileName, number, ShownLine(content), key->name, RangeText(*key),
                                                   output + 1, wxString::FromUTF8(ValueText(*key, setting))));
     }
   }

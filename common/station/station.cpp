@@ -63,9 +63,7 @@ struct Station::Inside : EngineReports {
     logs.Queue(channel, reading);
     readings_for_logs = true;
     ToWindow([channel, reading](StationWindow& w) { w.ShowReading(channel, reading); });
-    for (const std::shared_ptr<ReadingListener>& listener : listeners) {
-      listener->TakeReading(channel, reading);
-    }
+    ToListeners([channel, &reading](StationListener& l) { l.TakeReading(channel, reading); });
   }
   void ReadingsCleared() override {
     ToWindow([](StationWindow& w) { w.ClearReadings(); });
@@ -84,10 +82,15 @@ struct Station::Inside : EngineReports {
   }
   void OutputStateChanged(int channel, const OutputView& view) override {
     ToWindow([channel, view](StationWindow& w) { w.ShowOutputState(channel, view); });
+    std::lock_guard<std::mutex> lock(listeners_mutex);
+    if (channel >= 0 && channel < 2) told_views[channel] = view;
+    for (const std::shared_ptr<StationListener>& listener : listeners) listener->TakeOutputState(channel, view);
   }
   void Event(const wxString& text) override {
-    events.Add(WallClock::now(), text);
+    const WallClock::time_point now = WallClock::now();
+    events.Add(now, text);
     files.Raise(events_box);
+    ToListeners([now, &text](StationListener& l) { l.TakeEvent(now, text); });
   }
   void TripsChanged(const std::optional<TripRecord> (&trips)[2]) override {
     {
@@ -98,6 +101,12 @@ struct Station::Inside : EngineReports {
     files.Raise(trips_box);
   }
   void ToWindow(std::function<void(StationWindow&)> call) { mail.Send(std::move(call)); }
+  // Any thread: `tell` for every listener, in turn.
+  template <typename Tell>
+  void ToListeners(const Tell& tell) {
+    std::lock_guard<std::mutex> lock(listeners_mutex);
+    for (const std::shared_ptr<StationListener>& listener : listeners) tell(*listener);
+  }
 
   // Supplies' thread, after every piece of work there: whether a channel is
   // lost now; the logs asked, once, to take the readings.
@@ -293,6 +302,11 @@ struct Station::Inside : EngineReports {
   void TellProtection(const ProtectionFileReading& reading) {
     const ProtectionSettings settings = reading.settings;
     ToWindow([settings](StationWindow& w) { w.ShowProtection(settings); });
+    {
+      std::lock_guard<std::mutex> lock(listeners_mutex);
+      told_protection = settings;
+      for (const std::shared_ptr<StationListener>& listener : listeners) listener->TakeProtection(settings);
+    }
     for (const wxString& problem : reading.problems) ShowStatus(problem);
   }
   // Files' thread, on the settings tick: the protection file again; what
@@ -380,7 +394,13 @@ struct Station::Inside : EngineReports {
   LogSync disk_sync;  // what the files' thread wrote, for the disk's thread
   MeasurementLogs logs;
   EventLog events;
-  std::vector<std::shared_ptr<ReadingListener>> listeners;  // set before the first request
+  // The listeners, and what a listener added late is told first: the
+  // protection and the outputs' states as last told. A listener may come
+  // after the files' thread has told the protection at start.
+  std::mutex listeners_mutex;
+  std::vector<std::shared_ptr<StationListener>> listeners;
+  std::optional<ProtectionSettings> told_protection;
+  std::optional<OutputView> told_views[2];
   bool readings_for_logs = false;                           // supplies' thread only
   std::atomic<bool> supply_lost{false};
   std::atomic<int> channels{0};  // as the last piece of work on the supplies left them
@@ -576,6 +596,11 @@ void Station::Save(const wxString& path, SaveLine::MakeBytes make) {
   }
 }
 
+bool Station::OnFilesThread(std::function<void()> job) {
+  if (shut_down_) return false;
+  return inside_->files.Post(std::move(job));
+}
+
 void Station::SaveProtection(const ProtectionSettings& settings) {
   if (shut_down_) return;
   const bool queued = inside_->files.Post([inside = inside_, settings] { inside->WriteProtection(settings); });
@@ -588,8 +613,14 @@ void Station::AcknowledgeTrip(int channel) {
   Command([channel](Inside& i) { i.engine.AcknowledgeTrip(channel); });
 }
 
-void Station::AddReadingListener(std::shared_ptr<ReadingListener> listener) {
-  inside_->listeners.push_back(std::move(listener));
+void Station::AddListener(std::shared_ptr<StationListener> listener) {
+  Inside& in = *inside_;
+  std::lock_guard<std::mutex> lock(in.listeners_mutex);
+  if (in.told_protection) listener->TakeProtection(*in.told_protection);
+  for (int channel = 0; channel < 2; ++channel) {
+    if (in.told_views[channel]) listener->TakeOutputState(channel, *in.told_views[channel]);
+  }
+  in.listeners.push_back(std::move(listener));
 }
 
 void Station::Shutdown() {

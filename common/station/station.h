@@ -25,7 +25,7 @@
 //   the device watch   the system's word that an interface came or went;
 //                      only fills the supplies' mailbox.
 // A reading takes one way: engine -> station -> each destination (the logs,
-// on the files' thread; the window; every ReadingListener), never back.
+// on the files' thread; the window; every StationListener), never back.
 #include <wx/string.h>
 
 #include <chrono>
@@ -36,7 +36,7 @@
 
 #include "channel_engine.h"
 #include "program_services.h"
-#include "reading_listener.h"
+#include "station_listener.h"
 #include "save_line.h"
 #include "station_window.h"
 
@@ -111,10 +111,15 @@ class Station {
   // once that a save was refused while kQueuedCommands wait. `make` holds
   // what it needs (copies), never the window's own.
   void Save(const wxString& path, SaveLine::MakeBytes make);
+  // Window's thread: `job` runs on the files' thread, in order with the
+  // saves (a small file read at start, a password kept); it holds copies of
+  // what it needs and posts its result back itself. False when
+  // kQueuedCommands wait, or after Shutdown.
+  bool OnFilesThread(std::function<void()> job);
 
-  // Window's thread, before the first request: one more destination of the
-  // readings.
-  void AddReadingListener(std::shared_ptr<ReadingListener> listener);
+  // Window's thread: one more destination of the station's news; told at
+  // once the protection and the outputs' states as last told.
+  void AddListener(std::shared_ptr<StationListener> listener);
 
   // Window's thread: the one way every kind of quitting goes. The device
   // watch ends; nothing but 'C' is sent from then on; ahead of everything

@@ -20,7 +20,8 @@ DataPaths::DataPaths(const wxString& folder)
       kept_{MakeFixedPath(logs_[0].text + ".waiting"), MakeFixedPath(logs_[1].text + ".waiting")},
       protection_(MakeFixedPath(Join(folder, "Protection.txt"))),
       trips_(MakeFixedPath(Join(output_, "Trips.txt"))),
-      events_(MakeFixedPath(Join(output_, "Events.txt"))) {}
+      events_(MakeFixedPath(Join(output_, "Events.txt"))),
+      network_(MakeFixedPath(Join(folder, "Network.txt"))) {}
 
 DataPaths ProgramDataPaths() { return DataPaths(wxString::FromUTF8(kDataFolderPath)); }
 

@@ -54,6 +54,8 @@ class DataPaths {
   // Output/Events.txt: what the outputs did (switched on, ramped, tripped),
   // one line an event.
   const FixedPath& EventLogFile() const { return events_; }
+  // Network.txt: whether and where the station publishes to a broker.
+  const FixedPath& NetworkFile() const { return network_; }
   // Help Files/KLVN Help.chm
   const wxString& HelpFile() const { return help_; }
 
@@ -67,6 +69,7 @@ class DataPaths {
   FixedPath protection_;
   FixedPath trips_;
   FixedPath events_;
+  FixedPath network_;
 };
 
 // The paths under the folder compiled into this executable.

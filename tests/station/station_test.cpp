@@ -60,7 +60,7 @@ class RecordingWindow : public StationWindow {
 };
 
 // A destination of the readings besides the logs and the window.
-class RecordingListener : public ReadingListener {
+class RecordingListener : public StationListener {
  public:
   void TakeReading(int channel, const Reading& reading) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -166,7 +166,7 @@ class StationTest : public ::testing::Test {
           std::lock_guard<std::mutex> lock(posted_mutex_);
           posted_.push_back(std::move(call));
         });
-    station_->AddReadingListener(listener_);
+    station_->AddListener(listener_);
   }
 
   // Both threads idle, then what they posted made on this thread, the

@@ -1,0 +1,374 @@
+#include "broker_client.h"
+
+#include <mosquitto.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <utility>
+
+namespace kolvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one turn of the thread waits on the socket: the longest a message
+// handed over waits before it is sent.
+constexpr int kTurnMs = 20;
+
+// Once for the process, never undone: a thread left behind at a stop may
+// still be in the library.
+void InitLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// The broker's answer to a connection, when it is not yes (MQTT 3.1.1).
+wxString RefusedText(int code) {
+  switch (code) {
+    case 1: return _("Broker refused the connection: it does not take this protocol version");
+    case 2: return _("Broker refused the connection: it does not take this station's client name");
+    case 3: return _("Broker refused the connection: it is not available");
+    case 4: return _("Broker refused the user name or password");
+    case 5: return _("Broker refused the connection: not authorised");
+    default: return wxString::Format(_("Broker refused the connection (code %d)"), code);
+  }
+}
+
+}  // namespace
+
+struct BrokerClient::Shared {
+  Shared(Options given, std::shared_ptr<Listener> told)
+      : options(std::move(given)), listener(std::move(told)), outbox(options.outbox_bound) {}
+
+  const Options options;
+  const std::shared_ptr<Listener> listener;
+
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  Outbox outbox;
+  Counts counts;
+  std::vector<BrokerMessage> farewell;
+  Clock::time_point farewell_until;
+  bool latest_changed = false;  // a latest value set since the last send
+  bool stopping = false;
+  bool quiet = false;  // Stop has returned: nothing more is told
+  bool ended = false;
+
+  void Tell(Link link, const wxString& text) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (quiet) return;
+    }
+    if (listener) listener->LinkChanged(link, text);
+  }
+  bool Stopping() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return stopping;
+  }
+};
+
+// One connection's life, on the client's thread: the library's client and
+// the messages sent on it and not yet acknowledged, in the order sent.
+struct BrokerClient::Connection {
+  explicit Connection(BrokerClient::Shared& s) : shared(s) {}
+  BrokerClient::Shared& shared;
+  mosquitto* client = nullptr;
+  bool answered = false;
+  int refused = 0;
+  std::deque<std::pair<int, BrokerMessage>> in_flight;
+  std::vector<int> farewell_mids;
+
+  // The library's calls, made inside mosquitto_loop on this thread.
+  static void OnConnect(mosquitto*, void* self, int code) {
+    auto& connection = *static_cast<Connection*>(self);
+    connection.answered = true;
+    connection.refused = code;
+    if (code == 0) connection.Subscribe();
+  }
+  static void OnPublish(mosquitto*, void* self, int mid) {
+    auto& connection = *static_cast<Connection*>(self);
+    auto& flight = connection.in_flight;
+    const auto found = std::find_if(flight.begin(), flight.end(), [mid](const auto& sent) { return sent.first == mid; });
+    if (found != flight.end()) flight.erase(found);
+    auto& farewell = connection.farewell_mids;
+    farewell.erase(std::remove(farewell.begin(), farewell.end(), mid), farewell.end());
+    std::lock_guard<std::mutex> lock(connection.shared.mutex);
+    ++connection.shared.counts.acknowledged;
+  }
+  static void OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto& shared = static_cast<Connection*>(self)->shared;
+    if (!message || !message->topic) return;
+    if (message->payloadlen < 0 || static_cast<std::size_t>(message->payloadlen) > BrokerClient::kLargestIncoming) {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      ++shared.counts.oversized;
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      if (shared.quiet) return;
+    }
+    if (shared.listener) {
+      shared.listener->MessageArrived(
+          message->topic, std::string(static_cast<const char*>(message->payload),
+                                      static_cast<std::size_t>(message->payloadlen)));
+    }
+  }
+
+  // A fresh client, its connection begun; false when it could not begin.
+  bool Begin() {
+    const BrokerClient::Options& o = shared.options;
+    client = mosquitto_new(o.client_id.empty() ? nullptr : o.client_id.c_str(), true, this);
+    if (!client) return false;
+    mosquitto_connect_callback_set(client, OnConnect);
+    mosquitto_publish_callback_set(client, OnPublish);
+    mosquitto_message_callback_set(client, OnMessage);
+    mosquitto_int_option(client, MOSQ_OPT_SEND_MAXIMUM, BrokerClient::kInFlight);
+    if (!o.user.empty() && mosquitto_username_pw_set(client, o.user.c_str(), o.password.c_str()) != MOSQ_ERR_SUCCESS) {
+      return false;
+    }
+    if (o.will && mosquitto_will_set(client, o.will->topic.c_str(), static_cast<int>(o.will->payload.size()),
+                                     o.will->payload.data(), 1, o.will->retained) != MOSQ_ERR_SUCCESS) {
+      return false;
+    }
+    if (o.tls) {
+      const char* cert = o.cert_file.empty() ? nullptr : o.cert_file.c_str();
+      const char* key = o.key_file.empty() ? nullptr : o.key_file.c_str();
+      if (o.ca_file.empty()) {
+        mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        if (cert && mosquitto_tls_set(client, nullptr, nullptr, cert, key, nullptr) != MOSQ_ERR_SUCCESS) return false;
+      } else if (mosquitto_tls_set(client, o.ca_file.c_str(), nullptr, cert, key, nullptr) != MOSQ_ERR_SUCCESS) {
+        return false;
+      }
+      // The broker's certificate must name the host: never "insecure".
+      mosquitto_tls_insecure_set(client, false);
+    }
+    return mosquitto_connect_async(client, o.host.c_str(), o.port, o.keep_alive_seconds) == MOSQ_ERR_SUCCESS;
+  }
+
+  void Subscribe() {
+    for (const std::string& topic : shared.options.subscriptions) {
+      mosquitto_subscribe(client, nullptr, topic.c_str(), 1);
+    }
+    // Every latest value again: the broker may have lost them, or the
+    // station changed them while away.
+    std::vector<BrokerMessage> latest;
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      latest = shared.outbox.AllLatest();
+      shared.latest_changed = false;
+    }
+    for (const BrokerMessage& message : latest) SendUntracked(message);
+  }
+
+  // Sent without keeping it for a resend: a latest value goes again on the
+  // next connection anyway.
+  int SendUntracked(const BrokerMessage& message) {
+    int mid = 0;
+    const int sent = mosquitto_publish(client, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                                       message.payload.data(), 1, message.retained);
+    if (sent == MOSQ_ERR_SUCCESS) {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      ++shared.counts.published;
+    }
+    return sent == MOSQ_ERR_SUCCESS ? mid : 0;
+  }
+
+  // Connected: the outbox's messages, oldest first, while fewer than
+  // kInFlight wait for their acknowledgement; the gaps first.
+  void Feed() {
+    std::vector<BrokerMessage> gaps;
+    bool resend_latest = false;
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      if (shared.options.gap_message) {
+        for (const SeriesGap& gap : shared.outbox.TakeGaps()) gaps.push_back(shared.options.gap_message(gap));
+      }
+      resend_latest = std::exchange(shared.latest_changed, false);
+    }
+    for (const BrokerMessage& gap : gaps) Send(gap);
+    if (resend_latest) {
+      std::vector<BrokerMessage> latest;
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        latest = shared.outbox.AllLatest();
+      }
+      for (const BrokerMessage& message : latest) SendUntracked(message);
+    }
+    while (in_flight.size() < static_cast<std::size_t>(BrokerClient::kInFlight)) {
+      BrokerMessage message;
+      {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        if (shared.outbox.Empty()) return;
+        message = shared.outbox.Take();
+      }
+      if (!Send(message)) return;
+    }
+  }
+
+  // Sends `message`, kept until acknowledged; false when the connection
+  // would not take it (it waits for the next one).
+  bool Send(BrokerMessage message) {
+    int mid = 0;
+    const int sent = mosquitto_publish(client, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
+                                       message.payload.data(), 1, message.retained);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (sent == MOSQ_ERR_SUCCESS) {
+      ++shared.counts.published;
+      in_flight.emplace_back(mid, std::move(message));
+      return true;
+    }
+    if (sent == MOSQ_ERR_NO_CONN || sent == MOSQ_ERR_NOMEM || sent == MOSQ_ERR_OVERSIZE_PACKET) {
+      shared.outbox.PutBack({std::move(message)});
+      return false;
+    }
+    ++shared.counts.dropped;  // a topic or payload the protocol cannot carry
+    return true;
+  }
+
+  // The connection is over: what was in flight waits again, first.
+  void End() {
+    if (!client) return;
+    std::vector<BrokerMessage> back;
+    for (auto& sent : in_flight) back.push_back(std::move(sent.second));
+    in_flight.clear();
+    {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      shared.outbox.PutBack(std::move(back));
+    }
+    mosquitto_destroy(client);
+    client = nullptr;
+  }
+
+  // Stopping while connected: the farewell, acknowledged or not by
+  // `until`, then a clean disconnect.
+  void Farewell(const std::vector<BrokerMessage>& farewell, Clock::time_point until) {
+    for (const BrokerMessage& message : farewell) {
+      if (const int mid = SendUntracked(message)) farewell_mids.push_back(mid);
+    }
+    while (!farewell_mids.empty() && Clock::now() < until) {
+      if (mosquitto_loop(client, kTurnMs, 1) != MOSQ_ERR_SUCCESS) return;
+    }
+    mosquitto_disconnect(client);
+    mosquitto_loop(client, kTurnMs, 1);
+  }
+};
+
+BrokerClient::BrokerClient(Options options, std::shared_ptr<Listener> listener)
+    : shared_(std::make_shared<Shared>(std::move(options), std::move(listener))) {
+  InitLibraryOnce();
+  std::thread(Run, shared_).detach();
+}
+
+BrokerClient::~BrokerClient() {
+  if (!stopped_) Stop({}, std::chrono::milliseconds(0));
+}
+
+void BrokerClient::Publish(BrokerMessage message) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  if (shared_->stopping) return;
+  const std::size_t before = shared_->outbox.Size();
+  shared_->outbox.Add(std::move(message));
+  if (shared_->outbox.Size() <= before) ++shared_->counts.dropped;
+}
+
+void BrokerClient::SetLatest(const std::string& topic, const std::string& payload) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->outbox.SetLatest(topic, payload);
+  shared_->latest_changed = true;
+}
+
+void BrokerClient::Stop(std::vector<BrokerMessage> farewell, std::chrono::milliseconds wait) {
+  if (stopped_) return;
+  stopped_ = true;
+  const Clock::time_point now = Clock::now();
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->farewell = std::move(farewell);
+  shared_->farewell_until = now + kFarewellBound;
+  shared_->stopping = true;
+  shared_->quiet = true;
+  shared_->changed.notify_all();
+  shared_->changed.wait_until(lock, now + wait, [this] { return shared_->ended; });
+}
+
+BrokerClient::Counts BrokerClient::counts() const {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  Counts counts = shared_->counts;
+  counts.waiting = shared_->outbox.Size();
+  return counts;
+}
+
+void BrokerClient::Run(std::shared_ptr<Shared> shared) {
+  const Options& o = shared->options;
+  std::mt19937 random(std::random_device{}());
+  std::chrono::milliseconds pause = o.first_pause;
+  bool outage_told = false;
+  int refusal_told = 0;
+  while (!shared->Stopping()) {
+    Connection connection(*shared);
+    bool connected = false;
+    int failure = MOSQ_ERR_SUCCESS;
+    if (connection.Begin()) {
+      const Clock::time_point begun = Clock::now();
+      while (!shared->Stopping()) {
+        failure = mosquitto_loop(connection.client, kTurnMs, 1);
+        if (failure != MOSQ_ERR_SUCCESS) break;
+        if (connection.answered && connection.refused != 0) break;
+        if (!connected && connection.answered) {
+          connected = true;
+          outage_told = false;
+          refusal_told = 0;
+          pause = o.first_pause;
+          {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            ++shared->counts.connections;
+          }
+          shared->Tell(Link::kConnected,
+                       wxString::Format(_("Connected to the broker at %s:%d"), wxString::FromUTF8(o.host), o.port));
+        }
+        if (!connected && Clock::now() - begun > o.answer_bound) break;
+        if (connected) connection.Feed();
+      }
+      if (connected && shared->Stopping()) {
+        std::vector<BrokerMessage> farewell;
+        Clock::time_point until;
+        {
+          std::lock_guard<std::mutex> lock(shared->mutex);
+          farewell = shared->farewell;
+          until = shared->farewell_until;
+        }
+        connection.Farewell(farewell, until);
+      }
+    }
+    const bool refused = connection.answered && connection.refused != 0;
+    connection.End();
+    if (shared->Stopping()) break;
+    if (refused) {
+      if (refusal_told != connection.refused) shared->Tell(Link::kRefused, RefusedText(connection.refused));
+      refusal_told = connection.refused;
+    } else if (failure == MOSQ_ERR_TLS && !connected) {
+      if (refusal_told != -1) {
+        shared->Tell(Link::kRefused, _("TLS with the broker failed: its certificate is not trusted, or it refused ours"));
+      }
+      refusal_told = -1;
+    } else if (!outage_told) {
+      shared->Tell(Link::kUnreachable, _("Broker unreachable"));
+      outage_told = true;
+    }
+    // The pause, with a random fifth either way.
+    std::uniform_real_distribution<double> share(0.8, 1.2);
+    const auto wait = std::chrono::milliseconds(static_cast<long long>(pause.count() * share(random)));
+    pause = std::min(pause * 2, o.longest_pause);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->changed.wait_for(lock, wait, [&] { return shared->stopping; });
+  }
+  std::lock_guard<std::mutex> lock(shared->mutex);
+  shared->ended = true;
+  shared->changed.notify_all();
+}
+
+}  // namespace kolvane

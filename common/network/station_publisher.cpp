@@ -1,0 +1,110 @@
+#include "station_publisher.h"
+
+#include <utility>
+
+#include "station_payloads.h"
+
+namespace kolvane {
+
+// Carries the client's word to whoever was given; kept apart from the
+// publisher so that a client left behind never reaches a publisher gone.
+struct StationPublisher::Teller : BrokerClient::Listener {
+  explicit Teller(LinkTold t) : told(std::move(t)) {}
+  void LinkChanged(BrokerClient::Link link, const wxString& text) override {
+    if (told) told(link, text);
+  }
+  const LinkTold told;
+};
+
+StationPublisher::StationPublisher(LinkTold told, UtcOffset offset)
+    : told_(std::move(told)), offset_(std::move(offset)) {}
+
+StationPublisher::~StationPublisher() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  StopClient(std::chrono::milliseconds(0));
+}
+
+void StationPublisher::StopClient(std::chrono::milliseconds wait) {
+  if (!client_) return;
+  BrokerMessage offline{topics_->Status(), "offline", true};
+  client_->Stop({offline}, wait);
+  client_.reset();
+  topics_.reset();
+}
+
+void StationPublisher::Configure(const NetworkSettings& settings, const std::string& password) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  StopClient(std::chrono::milliseconds(0));
+  if (!settings.publish || !NetworkSettingsProblem(settings).empty()) return;
+  topics_.emplace(settings.root_topic, settings.station);
+  station_ = settings.station;
+  BrokerClient::Options options;
+  options.host = settings.host;
+  options.port = settings.port;
+  options.client_id = "kolvane-station-" + settings.station;
+  options.tls = settings.tls;
+  options.ca_file = settings.ca_file;
+  options.cert_file = settings.cert_file;
+  options.key_file = settings.key_file;
+  options.user = settings.user;
+  options.password = password;
+  options.keep_alive_seconds = settings.keep_alive_seconds;
+  options.will = BrokerMessage{topics_->Status(), "offline", true};
+  const std::string events = topics_->Events();
+  const UtcOffset offset = offset_;
+  options.gap_message = [events, offset](const SeriesGap& gap) {
+    return BrokerMessage{events, GapPayload(WallClock::now(), gap.series, gap.first_seq, gap.last_seq, offset)};
+  };
+  client_ = std::make_unique<BrokerClient>(std::move(options), std::make_shared<Teller>(told_));
+  // The first latest value, so first on every connection: the station is
+  // online; then what it was told before the client came.
+  client_->SetLatest(topics_->Status(), "online");
+  if (protection_) client_->SetLatest(topics_->Protection(), ProtectionPayload(*protection_));
+  for (int channel = 0; channel < 2; ++channel) {
+    if (views_[channel]) client_->SetLatest(topics_->State(channel), StatePayload(*views_[channel], offset_));
+  }
+}
+
+void StationPublisher::Stop(std::chrono::milliseconds wait) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  StopClient(wait);
+}
+
+bool StationPublisher::Publishing() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return client_ != nullptr;
+}
+
+BrokerClient::Counts StationPublisher::counts() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return client_ ? client_->counts() : BrokerClient::Counts{};
+}
+
+void StationPublisher::TakeReading(int channel, const Reading& reading) {
+  if (channel < 0 || channel > 1) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::uint64_t seq = ++seq_[channel];
+  if (!client_) return;
+  client_->Publish(BrokerMessage{topics_->Reading(channel), ReadingPayload(reading, seq, offset_), true, channel, seq});
+  client_->Publish(BrokerMessage{topics_->Influx(), InfluxLine(station_, channel, reading, seq), false, channel, seq});
+}
+
+void StationPublisher::TakeOutputState(int channel, const OutputView& view) {
+  if (channel < 0 || channel > 1) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  views_[channel] = view;
+  if (client_) client_->SetLatest(topics_->State(channel), StatePayload(view, offset_));
+}
+
+void StationPublisher::TakeProtection(const ProtectionSettings& settings) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  protection_ = settings;
+  if (client_) client_->SetLatest(topics_->Protection(), ProtectionPayload(settings));
+}
+
+void StationPublisher::TakeEvent(WallClock::time_point time, const wxString& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (client_) client_->Publish(BrokerMessage{topics_->Events(), EventPayload(time, text, offset_)});
+}
+
+}  // namespace kolvane

@@ -1,0 +1,72 @@
+#pragma once
+// The station's news on the broker: a listener of the station that hands
+// each reading, state, protection and event to a BrokerClient as the
+// messages of station_topics.h and station_payloads.h. Made at start with
+// publishing off; Configure turns it on, off, or to other settings (the
+// Network dialog), replacing the client without waiting for the old one.
+//
+// Threads: the station calls the listener's methods on its threads, the
+// window calls Configure and Stop; each takes the lock only to hand over.
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "broker_client.h"
+#include "iso_local_time.h"
+#include "network_settings.h"
+#include "station_listener.h"
+#include "station_topics.h"
+
+namespace kolvane {
+
+class StationPublisher : public StationListener {
+ public:
+  // What the client says of its link (connected, "Broker unreachable",
+  // refused), on the client's thread: it must hand it on (to the window's
+  // status bar) and never wait.
+  using LinkTold = std::function<void(BrokerClient::Link link, const wxString& text)>;
+
+  explicit StationPublisher(LinkTold told, UtcOffset offset = SystemUtcOffset);
+  ~StationPublisher() override;
+
+  // Window's thread: publishes with `settings` and `password` from now on,
+  // or not at all when they do not publish. The client before, if any, says
+  // "offline" and goes, on its own thread. Returns at once.
+  void Configure(const NetworkSettings& settings, const std::string& password);
+  // Window's thread, at quit: the station says "offline", waiting for that at
+  // most `wait`.
+  void Stop(std::chrono::milliseconds wait);
+  // Whether a client publishes now (for tests and the window).
+  bool Publishing() const;
+  // The client's counts; zeros when none publishes.
+  BrokerClient::Counts counts() const;
+
+  void TakeReading(int channel, const Reading& reading) override;
+  void TakeOutputState(int channel, const OutputView& view) override;
+  void TakeProtection(const ProtectionSettings& settings) override;
+  void TakeEvent(WallClock::time_point time, const wxString& text) override;
+
+ private:
+  struct Teller;
+  void StopClient(std::chrono::milliseconds wait);  // under mutex_
+
+  const LinkTold told_;
+  const UtcOffset offset_;
+  mutable std::mutex mutex_;
+  std::unique_ptr<BrokerClient> client_;
+  std::optional<StationTopics> topics_;
+  std::string station_;
+  // Each output's readings, counted from 1 at start, whether published or not.
+  std::array<std::uint64_t, 2> seq_{};
+  // What a new client is told first.
+  std::optional<ProtectionSettings> protection_;
+  std::array<std::optional<OutputView>, 2> views_;
+};
+
+}  // namespace kolvane
