@@ -119,35 +119,37 @@ struct BrokerClient::Connection {
     }
   }
 
-  // A fresh client, its connection begun; false when it could not begin.
-  bool Begin() {
+  // A fresh client, its connection begun: MOSQ_ERR_SUCCESS, or why it could
+  // not begin (on loopback the TLS handshake may already have failed).
+  int Begin() {
     const BrokerClient::Options& o = shared.options;
     client = mosquitto_new(o.client_id.empty() ? nullptr : o.client_id.c_str(), true, this);
-    if (!client) return false;
+    if (!client) return MOSQ_ERR_NOMEM;
     mosquitto_connect_callback_set(client, OnConnect);
     mosquitto_publish_callback_set(client, OnPublish);
     mosquitto_message_callback_set(client, OnMessage);
     mosquitto_int_option(client, MOSQ_OPT_SEND_MAXIMUM, BrokerClient::kInFlight);
-    if (!o.user.empty() && mosquitto_username_pw_set(client, o.user.c_str(), o.password.c_str()) != MOSQ_ERR_SUCCESS) {
-      return false;
+    int done = MOSQ_ERR_SUCCESS;
+    if (!o.user.empty()) done = mosquitto_username_pw_set(client, o.user.c_str(), o.password.c_str());
+    if (done == MOSQ_ERR_SUCCESS && o.will) {
+      done = mosquitto_will_set(client, o.will->topic.c_str(), static_cast<int>(o.will->payload.size()),
+                                o.will->payload.data(), 1, o.will->retained);
     }
-    if (o.will && mosquitto_will_set(client, o.will->topic.c_str(), static_cast<int>(o.will->payload.size()),
-                                     o.will->payload.data(), 1, o.will->retained) != MOSQ_ERR_SUCCESS) {
-      return false;
-    }
+    if (done != MOSQ_ERR_SUCCESS) return done;
     if (o.tls) {
       const char* cert = o.cert_file.empty() ? nullptr : o.cert_file.c_str();
       const char* key = o.key_file.empty() ? nullptr : o.key_file.c_str();
       if (o.ca_file.empty()) {
         mosquitto_int_option(client, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        if (cert && mosquitto_tls_set(client, nullptr, nullptr, cert, key, nullptr) != MOSQ_ERR_SUCCESS) return false;
-      } else if (mosquitto_tls_set(client, o.ca_file.c_str(), nullptr, cert, key, nullptr) != MOSQ_ERR_SUCCESS) {
-        return false;
+        if (cert) done = mosquitto_tls_set(client, nullptr, nullptr, cert, key, nullptr);
+      } else {
+        done = mosquitto_tls_set(client, o.ca_file.c_str(), nullptr, cert, key, nullptr);
       }
+      if (done != MOSQ_ERR_SUCCESS) return done;
       // The broker's certificate must name the host: never "insecure".
       mosquitto_tls_insecure_set(client, false);
     }
-    return mosquitto_connect_async(client, o.host.c_str(), o.port, o.keep_alive_seconds) == MOSQ_ERR_SUCCESS;
+    return mosquitto_connect_async(client, o.host.c_str(), o.port, o.keep_alive_seconds);
   }
 
   void Subscribe() {
@@ -311,8 +313,8 @@ void BrokerClient::Run(std::shared_ptr<Shared> shared) {
   while (!shared->Stopping()) {
     Connection connection(*shared);
     bool connected = false;
-    int failure = MOSQ_ERR_SUCCESS;
-    if (connection.Begin()) {
+    int failure = connection.Begin();
+    if (failure == MOSQ_ERR_SUCCESS) {
       const Clock::time_point begun = Clock::now();
       while (!shared->Stopping()) {
         failure = mosquitto_loop(connection.client, kTurnMs, 1);
@@ -347,14 +349,17 @@ void BrokerClient::Run(std::shared_ptr<Shared> shared) {
     const bool refused = connection.answered && connection.refused != 0;
     connection.End();
     if (shared->Stopping()) break;
+    // A refusal is told once for each reason, and is the outage's news.
     if (refused) {
       if (refusal_told != connection.refused) shared->Tell(Link::kRefused, RefusedText(connection.refused));
       refusal_told = connection.refused;
+      outage_told = true;
     } else if (failure == MOSQ_ERR_TLS && !connected) {
       if (refusal_told != -1) {
         shared->Tell(Link::kRefused, _("TLS with the broker failed: its certificate is not trusted, or it refused ours"));
       }
       refusal_told = -1;
+      outage_told = true;
     } else if (!outage_told) {
       shared->Tell(Link::kUnreachable, _("Broker unreachable"));
       outage_told = true;

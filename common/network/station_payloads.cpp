@@ -10,7 +10,7 @@
 namespace kolvane {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // Compact, and never an exception for text that is not UTF-8: such bytes
 // become U+FFFD.
