@@ -94,6 +94,7 @@ KolvaneExcelFrame::KolvaneExcelFrame(wxWindow* parent, wxWindowID id, ProgramSer
   SetMenuBar(menu_bar);
   InstallViewMenu();
   InstallProtectionMenu();
+  InstallNetworkMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   status_bar_ = GetStatusBar();

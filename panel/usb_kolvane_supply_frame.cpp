@@ -183,6 +183,7 @@ USBKolvaneSupplyFrame::USBKolvaneSupplyFrame(wxWindow* parent, wxWindowID, Progr
   SetMenuBar(menu_bar);
   InstallViewMenu();
   InstallProtectionMenu();
+  InstallNetworkMenu();
 
   InstallStatusBar(ID_STATUSBAR1, "ID_STATUSBAR1");
   status_bar_ = GetStatusBar();

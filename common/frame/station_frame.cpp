@@ -15,7 +15,10 @@
 namespace kolvane {
 
 StationFrame::StationFrame(ProgramServices services)
-    : station_(std::move(services), *this, [this](std::function<void()> call) { Post(std::move(call)); }) {}
+    : files_(services.files),
+      station_(std::move(services), *this, [this](std::function<void()> call) { Post(std::move(call)); }) {
+  StartNetwork();
+}
 
 void StationFrame::Post(std::function<void()> call) {
   std::lock_guard<std::mutex> lock(early_mutex_);
@@ -200,6 +203,7 @@ void StationFrame::RunShutdownSequence() {
   settings_timer_.Stop();
   read_timer_.Stop();
   station_.Shutdown();
+  StopNetwork();
 }
 
 void StationFrame::OnQuit(wxCommandEvent&) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 #include <memory>
 
@@ -32,6 +33,10 @@
 
 namespace kolvane {
 
+class StationPublisher;
+class WindowMail;
+struct NetworkSettings;
+
 class StationFrame : public wxFrame, public StationWindow {
  public:
   // View > Chart.
@@ -40,6 +45,8 @@ class StationFrame : public wxFrame, public StationWindow {
   // Acknowledge HV 2 trip.
   static constexpr int kProtectionMenuId = wxID_HIGHEST + 701;
   static constexpr int kAcknowledgeMenuId[2] = {wxID_HIGHEST + 702, wxID_HIGHEST + 703};
+  // Network > Network settings...
+  static constexpr int kNetworkMenuId = wxID_HIGHEST + 704;
 
   // Runs the shutdown sequence, however the window was closed.
   ~StationFrame() override;
@@ -73,6 +80,9 @@ class StationFrame : public wxFrame, public StationWindow {
   // The protection in force as the station last told it: what the Protection
   // dialog opens with.
   const std::optional<ProtectionSettings>& protection() const { return protection_; }
+  // The broker's publisher, a listener of the station; null where the
+  // network is not built.
+  StationPublisher* publisher() { return publisher_.get(); }
   // How Help and Open Output File start their viewer; tests record instead.
   void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
 
@@ -106,6 +116,9 @@ class StationFrame : public wxFrame, public StationWindow {
   // trip" for each output, enabled only while it is tripped; before Help,
   // after View.
   void InstallProtectionMenu();
+  // Network > "Network settings..." (Ctrl+N), before Help, after
+  // Protection; none where the network is not built.
+  void InstallNetworkMenu();
   // Output `channel`'s state label on `parent`, for the layout to place
   // beside the output's readings; both programs make theirs here.
   wxWindow* MakeStateLabel(wxWindow* parent, int channel);
@@ -148,9 +161,22 @@ class StationFrame : public wxFrame, public StationWindow {
   // until WindowReady.
   void Post(std::function<void()> call);
 
+  // The network's part of the frame (station_frame_network.cpp, or
+  // station_frame_no_network.cpp where the network is not built). At start,
+  // before any request: the publisher listens to the station, and
+  // Network.txt and the broker's password are read on the files' thread,
+  // then the publisher is configured with them. At quit: the publisher
+  // says "offline" within a short bound.
+  void StartNetwork();
+  void StopNetwork();
+  // Network > Network settings...: the Network dialog; OK saves Network.txt
+  // whole, keeps or forgets the password, and configures the publisher.
+  void EditNetwork();
+
   std::mutex early_mutex_;
   bool ready_ = false;
   std::vector<std::function<void()>> early_calls_;
+  std::shared_ptr<IOFile> files_;  // the station's, for the network's reads
   Station station_;  // after what Post uses: its threads may post at once
   bool shut_down_ = false;
   int pace_ = 1;
@@ -166,6 +192,15 @@ class StationFrame : public wxFrame, public StationWindow {
   // dialog would show, and OK would write, defaults that are not in force.
   std::optional<ProtectionSettings> protection_;
   ProgramStarter start_program_ = StartDetached;
+  std::shared_ptr<StationPublisher> publisher_;
+  // The network settings as last read or saved, which the Network dialog
+  // opens with; null until read. The broker's password as last read or
+  // kept, never shown.
+  std::shared_ptr<NetworkSettings> network_;
+  std::string broker_password_;
+  // The way back from the network's jobs on the files' thread; detached
+  // at quit, so that a job left behind touches nothing of the frame.
+  std::shared_ptr<WindowMail> network_mail_;
 };
 
 }  // namespace kolvane

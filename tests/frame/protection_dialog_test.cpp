@@ -48,11 +48,7 @@ class ProtectionDialogTest : public ::testing::Test {
     testing::RunEventsUntil([] { return false; }, std::chrono::milliseconds(50));
   }
   void Type(ProtectionRow row, int channel, const char* text) { dialog_->Entry(row, channel)->SetValue(text); }
-  void PressOk() {
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    ok.SetEventObject(dialog_->FindWindow(wxID_OK));
-    dialog_->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
-  }
+  void PressOk() { testing::PressDialogButton(dialog_, wxID_OK); }
 
   wxWeakRef<ProtectionDialog> dialog_;
 };

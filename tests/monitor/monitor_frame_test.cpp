@@ -85,12 +85,14 @@ TEST_F(MonitorFrame, TheLongestErrorTextShowsWhole) { ExpectTheLongestStatusText
 
 TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 4u);
+  const size_t help = 3 + KOLVANE_HAS_NETWORK;
+  ASSERT_EQ(bar->GetMenuCount(), help + 1);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
   EXPECT_EQ(bar->GetMenuLabel(1), "&View");
   EXPECT_EQ(bar->GetMenuLabel(2), "&Protection");
-  EXPECT_EQ(bar->GetMenuLabel(3), "Help");
+  EXPECT_EQ(bar->GetMenuLabel(help), "Help");
   ExpectProtectionMenu(bar->GetMenu(2));
+  if (KOLVANE_HAS_NETWORK) ExpectNetworkMenu(bar, 3);
   testing::ExpectMenuItems(bar->GetMenu(0),
                            {{F::ID_MENU_OPEN_OUTPUT, "Open Output File", "Open the output files"},
                             {wxID_SEPARATOR},
@@ -99,7 +101,7 @@ TEST_F(MonitorFrame, MenusStartWithOpenOutputFileAndHaveNoQuit) {
                             {F::ID_MENU_EXIT, "E&xit\tAlt-X", "Exit the application"}});
   testing::ExpectMenuItems(bar->GetMenu(1),
                            {{F::kChartMenuId, "Chart\tCtrl+T", "Show the readings as a chart"}});
-  testing::ExpectMenuItems(bar->GetMenu(3), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
+  testing::ExpectMenuItems(bar->GetMenu(help), {{F::ID_MENU_HELP, "Help\tF1", "Open the help file"}});
   wxTEST_DIALOG(ChooseMenuItem(frame_, F::ID_MENU_OPEN_OUTPUT),
                 wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
   ASSERT_NE(frame_->output_dialog(), nullptr);

@@ -136,12 +136,14 @@ TEST_F(PanelFrame, BothPositiveRadiosStartSelectedInGroupsOfTheirOwn) {
 
 TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
   wxMenuBar* bar = frame_->GetMenuBar();
-  ASSERT_EQ(bar->GetMenuCount(), 4u);
+  const size_t help = 3 + KOLVANE_HAS_NETWORK;
+  ASSERT_EQ(bar->GetMenuCount(), help + 1);
   EXPECT_EQ(bar->GetMenuLabel(0), "&File");
   EXPECT_EQ(bar->GetMenuLabel(1), "&View");
   EXPECT_EQ(bar->GetMenuLabel(2), "&Protection");
-  EXPECT_EQ(bar->GetMenuLabel(3), "Help");
+  EXPECT_EQ(bar->GetMenuLabel(help), "Help");
   ExpectProtectionMenu(bar->GetMenu(2));
+  if (KOLVANE_HAS_NETWORK) ExpectNetworkMenu(bar, 3);
   testing::ExpectMenuItems(bar->GetMenu(0),
                            {{F::ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application"},
                             {wxID_SEPARATOR},
@@ -152,7 +154,7 @@ TEST_F(PanelFrame, MenusListTheirItemsInOrderWithAccelerators) {
                             {F::ID_MENU_QUIT, "E&xit\tAlt-X", "Exit the application"}});
   testing::ExpectMenuItems(bar->GetMenu(1),
                            {{F::kChartMenuId, "Chart\tCtrl+T", "Show the readings as a chart"}});
-  testing::ExpectMenuItems(bar->GetMenu(3), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
+  testing::ExpectMenuItems(bar->GetMenu(help), {{F::ID_MENU_HELP, "Help\tF1", "Show the Help file"}});
 }
 
 // Each output's state beside its measured current and voltage, in the

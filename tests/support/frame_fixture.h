@@ -135,6 +135,12 @@ class FrameFixture : public ::testing::Test {
     EXPECT_FALSE(menu->IsEnabled(Frame::kAcknowledgeMenuId[0]));
     EXPECT_FALSE(menu->IsEnabled(Frame::kAcknowledgeMenuId[1]));
   }
+  // The Network menu at `position`: its one item.
+  void ExpectNetworkMenu(wxMenuBar* bar, size_t position) {
+    EXPECT_EQ(bar->GetMenuLabel(position), "&Network");
+    ExpectMenuItems(bar->GetMenu(position), {{Frame::kNetworkMenuId, "Network settings...\tCtrl+N",
+                                              "Publish this station's readings, states and events to a broker"}});
+  }
   // A state told by the station, as the station tells the window.
   void TellState(int channel, const OutputView& view) {
     StationWindow& window = *frame_;

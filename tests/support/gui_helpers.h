@@ -33,6 +33,14 @@ inline void ClickButton(wxWindow* frame, long id) {
   Settle(frame);
 }
 
+// A dialog's button (wxID_OK, wxID_CANCEL) pressed, as a click would.
+inline void PressDialogButton(wxWindow* dialog, int id) {
+  wxWindow* button = dialog->FindWindow(id);
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
 inline void ChooseMenuItem(wxFrame* frame, long id) {
   wxCommandEvent event(wxEVT_COMMAND_MENU_SELECTED, static_cast<int>(id));
   event.SetEventObject(frame);

@@ -1,0 +1,146 @@
+// The frame's network: the broker's publisher, Network.txt and the broker's
+// password, and the Network dialog. Every file is read and written on the
+// files' thread; the window only hands over and takes back.
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "broker_passwords.h"
+#include "network_dialog.h"
+#include "network_settings.h"
+#include "station_frame.h"
+#include "station_publisher.h"
+#include "window_mail.h"
+
+namespace kolvane {
+namespace {
+
+// Network.txt is a few hundred bytes; a larger file is not one.
+constexpr std::size_t kNetworkFileMost = 64 * 1024;
+// How long quitting waits for the broker to take the station's "offline".
+constexpr std::chrono::milliseconds kOfflineBound{300};
+
+std::string PasswordKey(const NetworkSettings& settings) {
+  return BrokerPasswords::KeyOf(settings.user, settings.host, settings.port);
+}
+
+// What the station starts publishing with: Network.txt over the defaults (no
+// file: not publishing), and the password kept for its user.
+struct NetworkAtStart {
+  NetworkSettings settings;
+  std::string password;
+  std::vector<wxString> problems;  // for the status bar
+};
+
+NetworkAtStart ReadNetworkAtStart(IOFile& files, const FixedPath& path, const std::string& host_name) {
+  NetworkAtStart got{DefaultNetworkSettings(host_name), {}, {}};
+  if (const std::optional<std::string> bytes = files.ReadSmallFile(path, kNetworkFileMost)) {
+    NetworkFileReading reading = ParseNetworkFile(*bytes, got.settings);
+    got.settings = std::move(reading.settings);
+    got.problems = std::move(reading.problems);
+  }
+  if (!got.settings.user.empty()) {
+    wxString problem;
+    got.password = BrokerPasswords(UserPasswordsFolder()).Read(PasswordKey(got.settings), &problem).value_or("");
+    if (!problem.empty()) got.problems.push_back(problem);
+  }
+  return got;
+}
+
+wxString Joined(const std::vector<wxString>& texts) {
+  wxString joined;
+  for (const wxString& text : texts) joined += (joined.empty() ? "" : "; ") + text;
+  return joined;
+}
+
+}  // namespace
+
+void StationFrame::StartNetwork() {
+  publisher_ = std::make_shared<StationPublisher>([this](BrokerClient::Link, const wxString& text) {
+    // The client tells nothing once stopped (StopNetwork), so the frame is here.
+    Post([this, text] { ShowStatus(text); });
+  });
+  station_.AddListener(publisher_);
+  network_mail_ = std::make_shared<WindowMail>(this, [this](std::function<void()> call) { Post(std::move(call)); });
+
+  const std::string host_name = wxGetHostName().utf8_string();
+  const bool queued = station_.OnFilesThread(
+      [this, files = files_, path = station_.paths().NetworkFile(), host_name, mail = network_mail_] {
+        NetworkAtStart got = ReadNetworkAtStart(*files, path, host_name);
+        mail->Send([this, got = std::move(got)](StationWindow&) {
+          network_ = std::make_shared<NetworkSettings>(got.settings);
+          broker_password_ = got.password;
+          publisher_->Configure(got.settings, got.password);
+          if (!got.problems.empty()) ShowStatus(Joined(got.problems));
+        });
+      });
+  // Not publishing, and the dialog opens on the defaults.
+  if (!queued) network_ = std::make_shared<NetworkSettings>(DefaultNetworkSettings(host_name));
+}
+
+void StationFrame::StopNetwork() {
+  network_mail_->Detach();
+  publisher_->Stop(kOfflineBound);
+}
+
+void StationFrame::InstallNetworkMenu() {
+  wxMenuBar* bar = GetMenuBar();
+  if (!bar) return;
+  auto* network = new wxMenu();
+  network->Append(kNetworkMenuId, _("Network settings...\tCtrl+N"),
+                  _("Publish this station's readings, states and events to a broker"));
+  bar->Insert(bar->GetMenuCount() - 1, network, _("&Network"));
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { EditNetwork(); }, kNetworkMenuId);
+}
+
+void StationFrame::EditNetwork() {
+  if (!network_) {
+    ShowStatus(_("The network settings are being read; try again in a moment"));
+    return;
+  }
+  const std::optional<NetworkEdit> edit = NetworkDialog::Edit(this, *network_, !broker_password_.empty());
+  if (!edit) return;
+  const NetworkSettings settings = edit->settings;
+  const NetworkSettings before = *network_;
+  network_ = std::make_shared<NetworkSettings>(settings);
+  station_.Save(station_.paths().NetworkFile().text, [settings] { return FormatNetworkFile(settings); });
+
+  // The password kept for the same user at the same broker is used as it
+  // is; any other change of it is made, or read, on the files' thread, and
+  // the publisher configured once that is done.
+  const bool same_key = PasswordKey(settings) == PasswordKey(before);
+  if (edit->password_action == PasswordAction::kKeep && same_key) {
+    publisher_->Configure(settings, broker_password_);
+    return;
+  }
+  const bool queued = station_.OnFilesThread([this, mail = network_mail_, settings, old_key = PasswordKey(before),
+                                              action = edit->password_action, typed = edit->password] {
+    const BrokerPasswords passwords(UserPasswordsFolder());
+    wxString problem;
+    std::string password;
+    if (action == PasswordAction::kReplace) {
+      password = typed;
+      passwords.Write(PasswordKey(settings), typed, &problem);
+    } else if (action == PasswordAction::kForget) {
+      passwords.Write(old_key, std::string(), &problem);
+    } else if (!settings.user.empty()) {
+      password = passwords.Read(PasswordKey(settings), &problem).value_or("");
+    }
+    mail->Send([this, settings, password, problem](StationWindow&) {
+      broker_password_ = password;
+      publisher_->Configure(settings, password);
+      if (!problem.empty()) ShowStatus(problem);
+    });
+  });
+  if (!queued) {
+    ShowStatus(_("Could not keep the broker's password: too much waits for the files"));
+    publisher_->Configure(settings, edit->password_action == PasswordAction::kReplace ? edit->password : std::string());
+  }
+}
+
+}  // namespace kolvane
