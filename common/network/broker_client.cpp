@@ -59,12 +59,17 @@ struct BrokerClient::Shared {
   bool quiet = false;  // Stop has returned: nothing more is told
   bool ended = false;
 
+  // Held while the listener is told anything, so that once Stop has taken
+  // it after setting `quiet`, no word is on its way to a listener gone.
+  std::mutex telling;
+
+  bool Quiet() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return quiet;
+  }
   void Tell(Link link, const wxString& text) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      if (quiet) return;
-    }
-    if (listener) listener->LinkChanged(link, text);
+    std::lock_guard<std::mutex> told(telling);
+    if (!Quiet() && listener) listener->LinkChanged(link, text);
   }
   bool Stopping() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -108,11 +113,8 @@ struct BrokerClient::Connection {
       ++shared.counts.oversized;
       return;
     }
-    {
-      std::lock_guard<std::mutex> lock(shared.mutex);
-      if (shared.quiet) return;
-    }
-    if (shared.listener) {
+    std::lock_guard<std::mutex> told(shared.telling);
+    if (!shared.Quiet() && shared.listener) {
       shared.listener->MessageArrived(
           message->topic, std::string(static_cast<const char*>(message->payload),
                                       static_cast<std::size_t>(message->payloadlen)));
@@ -295,6 +297,9 @@ void BrokerClient::Stop(std::vector<BrokerMessage> farewell, std::chrono::millis
   shared_->quiet = true;
   shared_->changed.notify_all();
   shared_->changed.wait_until(lock, now + wait, [this] { return shared_->ended; });
+  lock.unlock();
+  // A word being told now is the last: wait for it to be handed on.
+  std::lock_guard<std::mutex> told(shared_->telling);
 }
 
 BrokerClient::Counts BrokerClient::counts() const {
