@@ -164,7 +164,7 @@ class StationFrame : public wxFrame, public StationWindow {
   // The network's part of the frame (station_frame_network.cpp, or
   // station_frame_no_network.cpp where the network is not built). At start,
   // before any request: the publisher listens to the station, and
-  // Network.txt and the broker's password are read on the files' thread,
+  // Network.txt and the broker's password are read on a thread of their own,
   // then the publisher is configured with them. At quit: the publisher
   // says "offline" within a short bound.
   void StartNetwork();
@@ -198,7 +198,10 @@ class StationFrame : public wxFrame, public StationWindow {
   // kept, never shown.
   std::shared_ptr<NetworkSettings> network_;
   std::string broker_password_;
-  // The way back from the network's jobs on the files' thread; detached
+  // Each Network dialog OK's number: a password job's result is taken only
+  // when no later OK came before it.
+  unsigned network_edits_ = 0;
+  // The way back from the network's jobs on their own threads; detached
   // at quit, so that a job left behind touches nothing of the frame.
   std::shared_ptr<WindowMail> network_mail_;
 };

@@ -1,12 +1,17 @@
 // The frame's network: the broker's publisher, Network.txt and the broker's
-// password, and the Network dialog. Every file is read and written on the
-// files' thread; the window only hands over and takes back.
+// password, and the Network dialog. Network.txt and the password are read,
+// and the password kept, on a thread of their own for each job (a home
+// folder on a slow share, the system's credential store), never on the
+// files' thread, where a settings file's 'C' would wait behind them; the
+// window only hands over and takes back. Network.txt is saved as the other
+// files are (Station::Save).
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +57,18 @@ NetworkAtStart ReadNetworkAtStart(IOFile& files, const FixedPath& path, const st
   return got;
 }
 
+// Runs `job` on a thread of its own, left to end by itself; it holds copies
+// and posts its result back through a WindowMail. False when no thread
+// could be had.
+bool RunAside(std::function<void()> job) {
+  try {
+    std::thread(std::move(job)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 wxString Joined(const std::vector<wxString>& texts) {
   wxString joined;
   for (const wxString& text : texts) joined += (joined.empty() ? "" : "; ") + text;
@@ -69,14 +86,22 @@ void StationFrame::StartNetwork() {
   network_mail_ = std::make_shared<WindowMail>(this, [this](std::function<void()> call) { Post(std::move(call)); });
 
   const std::string host_name = wxGetHostName().utf8_string();
-  const bool queued = station_.OnFilesThread(
-      [this, files = files_, path = station_.paths().NetworkFile(), host_name, mail = network_mail_] {
+  const bool queued =
+      RunAside([this, files = files_, path = station_.paths().NetworkFile(), host_name, mail = network_mail_] {
         NetworkAtStart got = ReadNetworkAtStart(*files, path, host_name);
         mail->Send([this, got = std::move(got)](StationWindow&) {
           network_ = std::make_shared<NetworkSettings>(got.settings);
           broker_password_ = got.password;
           publisher_->Configure(got.settings, got.password);
-          if (!got.problems.empty()) ShowStatus(Joined(got.problems));
+          std::vector<wxString> problems = got.problems;
+          if (got.settings.publish && !NetworkSettingsProblem(got.settings).empty()) {
+            problems.push_back(wxString::Format(_("Not publishing: %s"), NetworkSettingsProblem(got.settings)));
+          }
+          if (got.settings.remote_commands) {
+            problems.push_back(_("Remote commands are not taken by this version; Network.txt's remote_commands "
+                                 "changes nothing"));
+          }
+          if (!problems.empty()) ShowStatus(Joined(problems));
         });
       });
   // Not publishing, and the dialog opens on the defaults.
@@ -113,13 +138,14 @@ void StationFrame::EditNetwork() {
   // The password kept for the same user at the same broker is used as it
   // is; any other change of it is made, or read, on the files' thread, and
   // the publisher configured once that is done.
+  const unsigned edit_number = ++network_edits_;
   const bool same_key = PasswordKey(settings) == PasswordKey(before);
   if (edit->password_action == PasswordAction::kKeep && same_key) {
     publisher_->Configure(settings, broker_password_);
     return;
   }
-  const bool queued = station_.OnFilesThread([this, mail = network_mail_, settings, old_key = PasswordKey(before),
-                                              action = edit->password_action, typed = edit->password] {
+  const bool queued = RunAside([this, mail = network_mail_, settings, old_key = PasswordKey(before), edit_number,
+                                action = edit->password_action, typed = edit->password] {
     const BrokerPasswords passwords(UserPasswordsFolder());
     wxString problem;
     std::string password;
@@ -131,14 +157,15 @@ void StationFrame::EditNetwork() {
     } else if (!settings.user.empty()) {
       password = passwords.Read(PasswordKey(settings), &problem).value_or("");
     }
-    mail->Send([this, settings, password, problem](StationWindow&) {
+    mail->Send([this, settings, password, problem, edit_number](StationWindow&) {
+      if (!problem.empty()) ShowStatus(problem);
+      if (edit_number != network_edits_) return;  // a later OK has said what holds
       broker_password_ = password;
       publisher_->Configure(settings, password);
-      if (!problem.empty()) ShowStatus(problem);
     });
   });
   if (!queued) {
-    ShowStatus(_("Could not keep the broker's password: too much waits for the files"));
+    ShowStatus(_("Could not keep the broker's password: no thread could be had"));
     publisher_->Configure(settings, edit->password_action == PasswordAction::kReplace ? edit->password : std::string());
   }
 }

@@ -1,6 +1,7 @@
 #include "broker_client.h"
 
 #include <mosquitto.h>
+#include <openssl/crypto.h>
 #include <wx/intl.h>
 
 #include <algorithm>
@@ -21,10 +22,21 @@ using Clock = std::chrono::steady_clock;
 constexpr int kTurnMs = 20;
 
 // Once for the process, never undone: a thread left behind at a stop may
-// still be in the library.
+// still be in the library, or in OpenSSL, when the process ends, so OpenSSL
+// is told not to clean up at exit either.
 void InitLibraryOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { mosquitto_lib_init(); });
+  std::call_once(once, [] {
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+    mosquitto_lib_init();
+  });
+}
+
+// The library sets up its TLS state for the process on a client's first TLS
+// connection, without a lock of its own: one client at a time begins.
+std::mutex& BeginMutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // The broker's answer to a connection, when it is not yes (MQTT 3.1.1).
@@ -123,7 +135,12 @@ struct BrokerClient::Connection {
 
   // A fresh client, its connection begun: MOSQ_ERR_SUCCESS, or why it could
   // not begin (on loopback the TLS handshake may already have failed).
-  int Begin() {
+  // `set_up` tells whether the client was set up before the connection was
+  // tried: when not, the fault is here (a CA, certificate or key file that
+  // cannot be read), not the broker's.
+  int Begin(bool& set_up) {
+    std::lock_guard<std::mutex> one_at_a_time(BeginMutex());
+    set_up = false;
     const BrokerClient::Options& o = shared.options;
     client = mosquitto_new(o.client_id.empty() ? nullptr : o.client_id.c_str(), true, this);
     if (!client) return MOSQ_ERR_NOMEM;
@@ -151,6 +168,7 @@ struct BrokerClient::Connection {
       // The broker's certificate must name the host: never "insecure".
       mosquitto_tls_insecure_set(client, false);
     }
+    set_up = true;
     return mosquitto_connect_async(client, o.host.c_str(), o.port, o.keep_alive_seconds);
   }
 
@@ -257,6 +275,9 @@ struct BrokerClient::Connection {
     while (!farewell_mids.empty() && Clock::now() < until) {
       if (mosquitto_loop(client, kTurnMs, 1) != MOSQ_ERR_SUCCESS) return;
     }
+    // A farewell not acknowledged may still wait behind others: no clean
+    // disconnect then, so that the broker sends the will instead.
+    if (!farewell_mids.empty()) return;
     mosquitto_disconnect(client);
     mosquitto_loop(client, kTurnMs, 1);
   }
@@ -302,6 +323,18 @@ void BrokerClient::Stop(std::vector<BrokerMessage> farewell, std::chrono::millis
   std::lock_guard<std::mutex> told(shared_->telling);
 }
 
+std::vector<BrokerMessage> BrokerClient::TakeWaiting() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  std::vector<BrokerMessage> waiting;
+  while (!shared_->outbox.Empty()) waiting.push_back(shared_->outbox.Take());
+  return waiting;
+}
+
+void BrokerClient::PutFirst(std::vector<BrokerMessage> messages) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->outbox.PutBack(std::move(messages));
+}
+
 BrokerClient::Counts BrokerClient::counts() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   Counts counts = shared_->counts;
@@ -318,7 +351,8 @@ void BrokerClient::Run(std::shared_ptr<Shared> shared) {
   while (!shared->Stopping()) {
     Connection connection(*shared);
     bool connected = false;
-    int failure = connection.Begin();
+    bool set_up = false;
+    int failure = connection.Begin(set_up);
     if (failure == MOSQ_ERR_SUCCESS) {
       const Clock::time_point begun = Clock::now();
       while (!shared->Stopping()) {
@@ -355,7 +389,15 @@ void BrokerClient::Run(std::shared_ptr<Shared> shared) {
     connection.End();
     if (shared->Stopping()) break;
     // A refusal is told once for each reason, and is the outage's news.
-    if (refused) {
+    if (!set_up) {
+      if (refusal_told != -2) {
+        shared->Tell(Link::kRefused, o.tls ? _("TLS could not be set up: the CA file, the certificate or its key "
+                                               "could not be read")
+                                           : _("The connection to the broker could not be set up"));
+      }
+      refusal_told = -2;
+      outage_told = true;
+    } else if (refused) {
       if (refusal_told != connection.refused) shared->Tell(Link::kRefused, RefusedText(connection.refused));
       refusal_told = connection.refused;
       outage_told = true;

@@ -47,7 +47,7 @@ class BrokerClient {
     int port = 8883;
     std::string client_id;
     bool tls = true;
-    std::string ca_file;  // empty: the system's trusted certificates
+    std::string ca_file;  // empty: the system's trusted certificates (not on Windows)
     std::string cert_file;
     std::string key_file;
     std::string user;  // empty: none
@@ -108,6 +108,13 @@ class BrokerClient {
   // is told after it returns.
   static constexpr std::chrono::milliseconds kFarewellBound{400};
   void Stop(std::vector<BrokerMessage> farewell, std::chrono::milliseconds wait);
+
+  // Any thread: the messages waiting in the outbox, taken out (for the
+  // client that follows this one on the same topics); none are sent by this
+  // one afterwards. Messages in flight stay this client's.
+  std::vector<BrokerMessage> TakeWaiting();
+  // Any thread: `messages` go first, ahead of all that waits.
+  void PutFirst(std::vector<BrokerMessage> messages);
 
   Counts counts() const;
 

@@ -141,7 +141,10 @@ std::optional<std::string> BrokerPasswords::Read(const std::string& key, wxStrin
 }
 
 bool BrokerPasswords::Write(const std::string& key, const std::string& password, wxString* problem) const {
-  if (key.find_first_of("\t\n") != std::string::npos) return false;
+  if (key.find_first_of("\t\n") != std::string::npos) {
+    Tell(problem, _("A user name or host with a tab or a line end cannot have a password kept"));
+    return false;
+  }
   if (!PrivateFolder(folder_, problem)) return false;
   const std::string path = folder_ + "/" + kFileName;
   Entries entries;

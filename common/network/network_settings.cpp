@@ -146,7 +146,7 @@ std::string FormatNetworkFile(const NetworkSettings& settings) {
       "# publish: yes or no. host, port: the broker (8883 is MQTT over TLS).\r\n"
       "# station: this station's topic level, under root_topic.\r\n"
       "# tls: yes or no; ca_file: the certificate authority that signed the\r\n"
-      "#   broker's certificate (empty: the system's trusted ones).\r\n"
+      "#   broker's certificate (TLS needs it).\r\n"
       "# user: the broker's user name; its password is never kept in this file.\r\n"
       "# cert_file, key_file: a client certificate and its key, instead of a user.\r\n"
       "# keep_alive_s: seconds; the broker tells the station offline after 1.5 times it.\r\n"
@@ -183,6 +183,11 @@ wxString NetworkSettingsProblem(const NetworkSettings& settings) {
   if (settings.host.empty()) return _("No broker host is set");
   if (!IsTopicLevel(settings.station)) return _("The station name cannot be a topic level");
   if (!IsTopicLevel(settings.root_topic)) return _("The root topic cannot be a topic level");
+  // Always a CA file of the lab's choosing: OpenSSL reads no system store
+  // on Windows, and a client certificate needs one named.
+  if (settings.tls && settings.ca_file.empty()) {
+    return _("TLS needs the CA file that signed the broker's certificate");
+  }
   if (settings.cert_file.empty() != settings.key_file.empty()) {
     return _("A client certificate needs both its file and its key file");
   }

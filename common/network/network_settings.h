@@ -35,7 +35,7 @@ struct NetworkSettings {
   std::string station;      // the topic level naming this station
   std::string root_topic = "kolvane";
   bool tls = true;
-  std::string ca_file;      // empty: the system's trusted certificates
+  std::string ca_file;      // the authority that signed the broker's certificate; TLS needs it
   std::string user;         // empty: no user name and password
   std::string cert_file;    // a client certificate, with its key
   std::string key_file;

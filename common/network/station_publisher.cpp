@@ -19,23 +19,41 @@ struct StationPublisher::Teller : BrokerClient::Listener {
 StationPublisher::StationPublisher(LinkTold told, UtcOffset offset)
     : told_(std::move(told)), offset_(std::move(offset)) {}
 
-StationPublisher::~StationPublisher() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  StopClient(std::chrono::milliseconds(0));
+StationPublisher::~StationPublisher() { Stop(std::chrono::milliseconds(0)); }
+
+std::unique_ptr<BrokerClient> StationPublisher::TakeClient() {
+  topics_.reset();
+  settings_.reset();
+  password_.clear();
+  return std::move(client_);
 }
 
-void StationPublisher::StopClient(std::chrono::milliseconds wait) {
-  if (!client_) return;
-  BrokerMessage offline{topics_->Status(), "offline", true};
-  client_->Stop({offline}, wait);
-  client_.reset();
-  topics_.reset();
+void StationPublisher::StopClient(std::unique_ptr<BrokerClient> client, const std::string& status_topic,
+                                  std::chrono::milliseconds wait) {
+  if (client) client->Stop({BrokerMessage{status_topic, "offline", true}}, wait);
 }
 
 void StationPublisher::Configure(const NetworkSettings& settings, const std::string& password) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  StopClient(std::chrono::milliseconds(0));
-  if (!settings.publish || !NetworkSettingsProblem(settings).empty()) return;
+  const bool publishes = settings.publish && NetworkSettingsProblem(settings).empty();
+  std::unique_ptr<BrokerClient> old;
+  std::string old_status;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (publishes == (client_ != nullptr) && (!publishes || (settings_ == settings && password_ == password))) {
+      return;
+    }
+    if (topics_) old_status = topics_->Status();
+    old = TakeClient();
+    if (publishes) Start(settings, password);
+    // What waited for the broker under the same topics goes on waiting.
+    if (old && client_ && old_status == topics_->Status()) client_->PutFirst(old->TakeWaiting());
+  }
+  StopClient(std::move(old), old_status, std::chrono::milliseconds(0));
+}
+
+void StationPublisher::Start(const NetworkSettings& settings, const std::string& password) {
+  settings_ = settings;
+  password_ = password;
   topics_.emplace(settings.root_topic, settings.station);
   station_ = settings.station;
   BrokerClient::Options options;
@@ -66,8 +84,14 @@ void StationPublisher::Configure(const NetworkSettings& settings, const std::str
 }
 
 void StationPublisher::Stop(std::chrono::milliseconds wait) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  StopClient(wait);
+  std::unique_ptr<BrokerClient> old;
+  std::string status;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (topics_) status = topics_->Status();
+    old = TakeClient();
+  }
+  StopClient(std::move(old), status, wait);
 }
 
 bool StationPublisher::Publishing() const {

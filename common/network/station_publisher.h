@@ -36,8 +36,11 @@ class StationPublisher : public StationListener {
   ~StationPublisher() override;
 
   // Window's thread: publishes with `settings` and `password` from now on,
-  // or not at all when they do not publish. The client before, if any, says
-  // "offline" and goes, on its own thread. Returns at once.
+  // or not at all when they do not publish. Settings as they are already
+  // change nothing. Otherwise the client before, if any, says "offline" and
+  // goes, on its own thread; what still waits in it for the broker goes to
+  // the new client when it publishes under the same topics (what was in
+  // flight then is the old client's to deliver, or lose). Returns at once.
   void Configure(const NetworkSettings& settings, const std::string& password);
   // Window's thread, at quit: the station says "offline", waiting for that at
   // most `wait`.
@@ -54,7 +57,13 @@ class StationPublisher : public StationListener {
 
  private:
   struct Teller;
-  void StopClient(std::chrono::milliseconds wait);  // under mutex_
+  // The client, taken out under mutex_ so that its stop waits outside it:
+  // the station's threads take mutex_ with every reading.
+  std::unique_ptr<BrokerClient> TakeClient();
+  // Under mutex_: a client for `settings`, told what the station told.
+  void Start(const NetworkSettings& settings, const std::string& password);
+  static void StopClient(std::unique_ptr<BrokerClient> client, const std::string& status_topic,
+                         std::chrono::milliseconds wait);
 
   const LinkTold told_;
   const UtcOffset offset_;
@@ -62,6 +71,8 @@ class StationPublisher : public StationListener {
   std::unique_ptr<BrokerClient> client_;
   std::optional<StationTopics> topics_;
   std::string station_;
+  std::optional<NetworkSettings> settings_;  // as the client publishes
+  std::string password_;
   // Each output's readings, counted from 1 at start, whether published or not.
   std::array<std::uint64_t, 2> seq_{};
   // What a new client is told first.

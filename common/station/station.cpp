@@ -596,11 +596,6 @@ void Station::Save(const wxString& path, SaveLine::MakeBytes make) {
   }
 }
 
-bool Station::OnFilesThread(std::function<void()> job) {
-  if (shut_down_) return false;
-  return inside_->files.Post(std::move(job));
-}
-
 void Station::SaveProtection(const ProtectionSettings& settings) {
   if (shut_down_) return;
   const bool queued = inside_->files.Post([inside = inside_, settings] { inside->WriteProtection(settings); });

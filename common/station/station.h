@@ -111,11 +111,6 @@ class Station {
   // once that a save was refused while kQueuedCommands wait. `make` holds
   // what it needs (copies), never the window's own.
   void Save(const wxString& path, SaveLine::MakeBytes make);
-  // Window's thread: `job` runs on the files' thread, in order with the
-  // saves (a small file read at start, a password kept); it holds copies of
-  // what it needs and posts its result back itself. False when
-  // kQueuedCommands wait, or after Shutdown.
-  bool OnFilesThread(std::function<void()> job);
 
   // Window's thread: one more destination of the station's news; told at
   // once the protection and the outputs' states as last told.

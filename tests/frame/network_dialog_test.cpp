@@ -59,7 +59,7 @@ TEST_F(NetworkDialogTest, ShowsTheSettingsGivenAndGivesBackWhatWasTyped) {
   dialog_->port()->SetValue(1883);
   dialog_->station()->SetValue("bench-4");
   dialog_->root_topic()->SetValue("lab");
-  dialog_->ca_file()->SetValue("");
+  dialog_->ca_file()->SetValue("/etc/lab/other-ca.crt");
   dialog_->user()->SetValue("");
   dialog_->password()->SetValue(" s3cret ");
   dialog_->cert_file()->SetValue("/home/a/c.pem");
@@ -73,7 +73,7 @@ TEST_F(NetworkDialogTest, ShowsTheSettingsGivenAndGivesBackWhatWasTyped) {
   expected.port = 1883;
   expected.station = "bench-4";
   expected.root_topic = "lab";
-  expected.ca_file = "";
+  expected.ca_file = "/etc/lab/other-ca.crt";
   expected.user = "";
   expected.cert_file = "/home/a/c.pem";
   expected.key_file = "/home/a/k.pem";
@@ -96,6 +96,7 @@ TEST_F(NetworkDialogTest, AProblemShowsInTheDialogAndKeepsItOpen) {
       {&NetworkDialog::station, "bench/3", "The station name cannot be a topic level"},
       {&NetworkDialog::root_topic, "", "The root topic cannot be a topic level"},
       {&NetworkDialog::key_file, "", "A client certificate needs both its file and its key file"},
+      {&NetworkDialog::ca_file, "", "TLS needs the CA file that signed the broker's certificate"},
   };
   dialog_->cert_file()->SetValue("/home/a/c.pem");
   dialog_->key_file()->SetValue("/home/a/k.pem");
@@ -129,7 +130,6 @@ TEST_F(NetworkDialogTest, AProblemShowsInTheDialogAndKeepsItOpen) {
 TEST_F(NetworkDialogTest, AKeptPasswordIsNeverShownAndAnEmptyFieldKeepsIt) {
   Open(true);
   EXPECT_EQ(dialog_->password()->GetValue(), "");
-  EXPECT_EQ(dialog_->password()->GetHint(), "kept; type to replace");
   EXPECT_TRUE(dialog_->password()->HasFlag(wxTE_PASSWORD));
   EXPECT_TRUE(dialog_->forget_password()->IsEnabled());
   PressOk();

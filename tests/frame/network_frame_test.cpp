@@ -74,7 +74,7 @@ TEST_F(NetworkFrame, TheDialogsOkSavesNetworkTxtAndConfiguresThePublisher) {
   ASSERT_TRUE(testing::RunEventsUntil([&] { return frame_->publisher()->Publishing(); }));
   wxTEST_DIALOG(testing::ChooseMenuItem(frame_, USBKolvaneSupplyFrame::kNetworkMenuId), TurnPublishingOff());
   EXPECT_FALSE(frame_->publisher()->Publishing());
-  EXPECT_EQ(Status(), "Saved " + wxString::FromUTF8(folder_ / "Network.txt"));
+  EXPECT_EQ(Status(), "Saved " + frame_->station().paths().NetworkFile().text);
   NetworkSettings expected = DefaultNetworkSettings("bench-3");
   expected.host = "127.0.0.1";
   expected.port = 1;

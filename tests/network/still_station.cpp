@@ -30,8 +30,13 @@ int main(int argc, char** argv) {
   BrokerClient client(options, news);
   client.SetLatest(status, "online");
   if (!news->WaitForLink(BrokerClient::Link::kConnected)) return 1;
-  while (client.counts().acknowledged < 1) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; client.counts().acknowledged < 1; ++i) {
+    if (i == 1000) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   std::printf("connected\n");
   std::fflush(stdout);
-  for (;;) std::this_thread::sleep_for(std::chrono::seconds(60));
+  // Kept for the test, which kills it; never longer than two minutes.
+  std::this_thread::sleep_for(std::chrono::minutes(2));
+  return 0;
 }

@@ -4,7 +4,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
+#include <vector>
 
 namespace kolvane::testing {
 namespace {
@@ -37,6 +37,23 @@ bool Answers(int port) {
 
 void Run(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// Starts `argv` with its standard output into `out` (when not -1); the child
+// is killed with the test, however the test ends (SIGKILL from CTest's
+// time-out included), so no broker or station outlives it.
+pid_t Spawn(const std::vector<std::string>& argv, int out) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  if (out >= 0) dup2(out, STDOUT_FILENO);
+  execv(args[0], args.data());
+  _exit(127);
 }
 
 }  // namespace
@@ -84,14 +101,8 @@ TestBroker::~TestBroker() { Stop(); }
 
 bool TestBroker::Start() {
   if (pid_ > 0) return true;
-  const std::string config = folder_ / "mosquitto.conf";
-  const char* program = KOLVANE_MOSQUITTO;
-  char* const argv[] = {const_cast<char*>(program), const_cast<char*>("-c"), const_cast<char*>(config.c_str()),
-                        nullptr};
-  if (posix_spawn(&pid_, program, nullptr, nullptr, argv, environ) != 0) {
-    pid_ = -1;
-    return false;
-  }
+  pid_ = Spawn({KOLVANE_MOSQUITTO, "-c", folder_ / "mosquitto.conf"}, -1);
+  if (pid_ < 0) return false;
   for (int i = 0; i < 1000; ++i) {
     if (Answers(port_)) return true;
     int status = 0;
@@ -135,15 +146,8 @@ SilentListener::~SilentListener() { close(socket_); }
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
+  pid_ = Spawn(argv, pipe_ends[1]);
   close(pipe_ends[1]);
   out_ = pipe_ends[0];
 }
