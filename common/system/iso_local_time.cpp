@@ -71,9 +71,14 @@ std::optional<std::chrono::system_clock::time_point> ParseIsoLocalTime(std::stri
   }
   const long long local = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
                           hour * 3600LL + minute * 60LL + second;
+  // A moment the system clock cannot count (before 1677 or after 2262 where
+  // it counts nanoseconds) is none, not one wrapped around.
+  const long long since_epoch_ms = (local - east) * 1000 + millis;
+  constexpr long long kReach =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::duration::max()).count();
+  if (since_epoch_ms > kReach || since_epoch_ms < -kReach) return std::nullopt;
   return std::chrono::system_clock::time_point(
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::milliseconds((local - east) * 1000 + millis)));
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(since_epoch_ms)));
 }
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point time, const UtcOffset& offset) {

@@ -6,9 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include <wx/init.h>
-#include <wx/log.h>
-
 #include "io_file.h"
 
 namespace {
@@ -19,12 +16,6 @@ std::string SettingsPath() {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static wxInitializer wx;
-  wxLog::EnableLogging(false);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::FILE* f = std::fopen(SettingsPath().c_str(), "wb");

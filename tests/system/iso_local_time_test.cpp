@@ -27,6 +27,9 @@ TEST(IsoLocalTime, ReadsBackTheMomentItWasWrittenFor) {
   }
   EXPECT_EQ(ParseIsoLocalTime("1970-01-01T00:00:00.001Z"), system_clock::time_point(milliseconds(1)));
   EXPECT_EQ(ParseIsoLocalTime("1970-01-01T01:00:00.000+01:00"), system_clock::time_point());
+  // The last moment the system clock counts, in nanoseconds.
+  EXPECT_EQ(ParseIsoLocalTime("2262-04-11T23:47:16.854Z"),
+            system_clock::time_point(std::chrono::duration_cast<milliseconds>(system_clock::duration::max())));
 }
 
 TEST(IsoLocalTime, AnythingElseReadsAsNothing) {
@@ -34,7 +37,10 @@ TEST(IsoLocalTime, AnythingElseReadsAsNothing) {
                            "2026-13-17T10:48:14.250+01:00", "2026-02-29T10:48:14.250+01:00",
                            "2026-12-17T24:00:00.000+01:00", "2026-12-17T10:48:14.250+01:60",
                            "2026-12-17T10:48:14.250+01:00x", "2026-12-17T10:48:14.2a0+01:00",
-                           "2026-12-17T10:48:14.250*01:00"}) {
+                           "2026-12-17T10:48:14.250*01:00",
+                           // Beyond what the system clock counts in nanoseconds.
+                           "2262-04-11T23:47:16.855Z", "1677-09-21T00:12:43.145Z", "9999-12-31T23:59:59.999Z",
+                           "0000-01-01T00:00:00.000+01:00"}) {
     EXPECT_FALSE(ParseIsoLocalTime(text)) << text;
   }
 }
