@@ -4,10 +4,10 @@
 set -u
 objdump=$1
 shift
-# Windows' own DLLs (compared in lower case).
+# Windows' own DLLs (compared in lower case); ws2_32.dll: the broker's sockets.
 system=" advapi32.dll comctl32.dll comdlg32.dll gdi32.dll hid.dll kernel32.dll msvcrt.dll
  ole32.dll oleacc.dll oleaut32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll
- version.dll winspool.drv "
+ version.dll winspool.drv ws2_32.dll "
 system=" $(echo $system) "  # one space between names
 failures=0
 for program in "$@"; do
