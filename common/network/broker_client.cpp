@@ -178,6 +178,11 @@ struct BrokerClient::Connection {
     }
     // Every latest value again: the broker may have lost them, or the
     // station changed them while away.
+    SendAllLatest();
+  }
+
+  // Every latest value, as it stands now.
+  void SendAllLatest() {
     std::vector<BrokerMessage> latest;
     {
       std::lock_guard<std::mutex> lock(shared.mutex);
@@ -210,17 +215,10 @@ struct BrokerClient::Connection {
       if (shared.options.gap_message) {
         for (const SeriesGap& gap : shared.outbox.TakeGaps()) gaps.push_back(shared.options.gap_message(gap));
       }
-      resend_latest = std::exchange(shared.latest_changed, false);
+      resend_latest = shared.latest_changed;
     }
     for (const BrokerMessage& gap : gaps) Send(gap);
-    if (resend_latest) {
-      std::vector<BrokerMessage> latest;
-      {
-        std::lock_guard<std::mutex> lock(shared.mutex);
-        latest = shared.outbox.AllLatest();
-      }
-      for (const BrokerMessage& message : latest) SendUntracked(message);
-    }
+    if (resend_latest) SendAllLatest();
     while (in_flight.size() < static_cast<std::size_t>(BrokerClient::kInFlight)) {
       BrokerMessage message;
       {

@@ -56,6 +56,12 @@ class BrokerClientTest : public ::testing::Test {
     options.first_pause = options.longest_pause = 100ms;
     return std::make_unique<BrokerClient>(options, news);
   }
+  // The board, once it is connected; null when it was not within 10 s.
+  std::unique_ptr<BrokerClient> ConnectedBoard(const std::shared_ptr<KeptNews>& news) {
+    auto board = Board(news);
+    if (!news->WaitForLink(BrokerClient::Link::kConnected)) board.reset();
+    return board;
+  }
   static BrokerMessage Numbered(std::uint64_t seq) {
     return BrokerMessage{"kolvane/bench1/influx", "seq=" + std::to_string(seq), false, 0, seq};
   }
@@ -114,8 +120,8 @@ TEST_F(BrokerClientTest, RetainedValuesReachALateViewer) {
 TEST_F(BrokerClientTest, TheLastWillTellsAStationStoppedDeadWithinOneAndAHalfKeepAlives) {
   ASSERT_TRUE(broker_.Start());
   auto board_news = std::make_shared<KeptNews>();
-  auto board = Board(board_news);
-  ASSERT_TRUE(board_news->WaitForLink(BrokerClient::Link::kConnected));
+  auto board = ConnectedBoard(board_news);
+  ASSERT_TRUE(board);
   const int keep_alive_s = 5;
   testing::ChildProcess station({KOLVANE_STILL_STATION, "localhost", std::to_string(broker_.port()),
                                  broker_.File("ca.crt"), "bench1", "bench1-secret", std::to_string(keep_alive_s),
@@ -136,8 +142,8 @@ TEST_F(BrokerClientTest, TheLastWillTellsAStationStoppedDeadWithinOneAndAHalfKee
 TEST_F(BrokerClientTest, EveryMessageOfAnOutageArrivesInOrderAndSubscriptionsComeBack) {
   ASSERT_TRUE(broker_.Start());
   auto board_news = std::make_shared<KeptNews>();
-  auto board = Board(board_news);
-  ASSERT_TRUE(board_news->WaitForLink(BrokerClient::Link::kConnected));
+  auto board = ConnectedBoard(board_news);
+  ASSERT_TRUE(board);
   auto station_news = std::make_shared<KeptNews>();
   BrokerClient::Options options = Options("bench1", "bench1-secret");
   // Slower back than the board, so the board has subscribed again first.
@@ -241,8 +247,8 @@ TEST_F(BrokerClientTest, AWrongPasswordOrAnUntrustedBrokerIsRefusedAndSaidSo) {
 TEST_F(BrokerClientTest, AUserTheAccessListRefusesNeverReachesAStationsTopics) {
   ASSERT_TRUE(broker_.Start());
   auto board_news = std::make_shared<KeptNews>();
-  auto board = Board(board_news);
-  ASSERT_TRUE(board_news->WaitForLink(BrokerClient::Link::kConnected));
+  auto board = ConnectedBoard(board_news);
+  ASSERT_TRUE(board);
   auto intruder_news = std::make_shared<KeptNews>();
   BrokerClient intruder(Options("intruder", "intruder-secret"), intruder_news);
   ASSERT_TRUE(intruder_news->WaitForLink(BrokerClient::Link::kConnected));
