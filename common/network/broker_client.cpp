@@ -87,6 +87,13 @@ struct BrokerClient::Shared {
     std::lock_guard<std::mutex> lock(mutex);
     return stopping;
   }
+  void Publish(BrokerMessage message) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping) return;
+    const std::size_t before = outbox.Size();
+    outbox.Add(std::move(message));
+    if (outbox.Size() <= before) ++counts.dropped;
+  }
 };
 
 // One connection's life, on the client's thread: the library's client and
@@ -125,12 +132,16 @@ struct BrokerClient::Connection {
       ++shared.counts.oversized;
       return;
     }
-    std::lock_guard<std::mutex> told(shared.telling);
-    if (!shared.Quiet() && shared.listener) {
-      shared.listener->MessageArrived(
-          message->topic, std::string(static_cast<const char*>(message->payload),
-                                      static_cast<std::size_t>(message->payloadlen)));
+    std::vector<BrokerMessage> answers;
+    {
+      std::lock_guard<std::mutex> told(shared.telling);
+      if (shared.Quiet() || !shared.listener) return;
+      answers = shared.listener->MessageArrived(
+          message->topic,
+          std::string(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen)),
+          message->retain);
     }
+    for (BrokerMessage& answer : answers) shared.Publish(std::move(answer));
   }
 
   // A fresh client, its connection begun: MOSQ_ERR_SUCCESS, or why it could
@@ -291,13 +302,7 @@ BrokerClient::~BrokerClient() {
   if (!stopped_) Stop({}, std::chrono::milliseconds(0));
 }
 
-void BrokerClient::Publish(BrokerMessage message) {
-  std::lock_guard<std::mutex> lock(shared_->mutex);
-  if (shared_->stopping) return;
-  const std::size_t before = shared_->outbox.Size();
-  shared_->outbox.Add(std::move(message));
-  if (shared_->outbox.Size() <= before) ++shared_->counts.dropped;
-}
+void BrokerClient::Publish(BrokerMessage message) { shared_->Publish(std::move(message)); }
 
 void BrokerClient::SetLatest(const std::string& topic, const std::string& payload) {
   std::lock_guard<std::mutex> lock(shared_->mutex);

@@ -75,8 +75,13 @@ class BrokerClient {
     // Told on each change: connected; unreachable (once an outage, however
     // many tries); refused (once for each reason), `text` saying why.
     virtual void LinkChanged(Link link, const wxString& text) = 0;
-    // A message on a subscribed topic, at most kLargestIncoming bytes.
-    virtual void MessageArrived(const std::string& /*topic*/, const std::string& /*payload*/) {}
+    // A message on a subscribed topic, at most kLargestIncoming bytes;
+    // `retained`: the broker kept it from before (sent on subscribing), not
+    // news. What it returns is published at once, in order (an answer).
+    virtual std::vector<BrokerMessage> MessageArrived(const std::string& /*topic*/, const std::string& /*payload*/,
+                                                      bool /*retained*/) {
+      return {};
+    }
   };
 
   struct Counts {

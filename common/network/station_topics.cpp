@@ -8,6 +8,7 @@ StationTopics::StationTopics(const std::string& root, const std::string& station
       protection_(base_ + "protection"),
       events_(base_ + "events"),
       influx_(base_ + "influx"),
+      heartbeat_(base_ + "heartbeat"),
       command_(base_ + "command"),
       ack_(base_ + "ack") {}
 

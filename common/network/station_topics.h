@@ -10,6 +10,10 @@
 //   protection           the protection in force, both outputs (JSON); retained
 //   events               each event-log line, and gaps in the readings (JSON)
 //   influx               each reading in InfluxDB line protocol
+//   heartbeat            {"keep_alive_s":30} every half keep-alive while
+//                        connected, so that a board can tell a silent
+//                        station within 1.5 keep-alive periods (the broker's
+//                        will may come seconds later); not retained
 //   command              commands to the station, when it takes them
 //   ack                  the station's answer to each command (JSON)
 #include <string>
@@ -28,12 +32,13 @@ class StationTopics {
   const std::string& Protection() const { return protection_; }
   const std::string& Events() const { return events_; }
   const std::string& Influx() const { return influx_; }
+  const std::string& Heartbeat() const { return heartbeat_; }
   const std::string& Command() const { return command_; }
   const std::string& Ack() const { return ack_; }
 
  private:
   std::string base_;
-  std::string status_, protection_, events_, influx_, command_, ack_;
+  std::string status_, protection_, events_, influx_, heartbeat_, command_, ack_;
 };
 
 }  // namespace kolvane

@@ -17,6 +17,7 @@ class KeptNews : public BrokerClient::Listener {
   struct Message {
     std::string topic;
     std::string payload;
+    bool retained = false;
   };
   struct LinkNews {
     BrokerClient::Link link;
@@ -28,10 +29,12 @@ class KeptNews : public BrokerClient::Listener {
     links_.push_back({link, text});
     changed_.notify_all();
   }
-  void MessageArrived(const std::string& topic, const std::string& payload) override {
+  std::vector<BrokerMessage> MessageArrived(const std::string& topic, const std::string& payload,
+                                            bool retained) override {
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({topic, payload});
+    messages_.push_back({topic, payload, retained});
     changed_.notify_all();
+    return {};
   }
 
   // Waits at most `bound` until `done` holds for what was heard.
