@@ -249,6 +249,16 @@ void ChannelEngine::UsbSetFromPanel(const PanelSetPoints& clicked) {
   });
 }
 
+void ChannelEngine::UsbSetOutput(int channel, std::uint16_t volts, bool positive) {
+  SendSetPoints([&](int i, std::uint16_t& sent_volts, std::uint8_t& polarity) {
+    if (i != channel || volts > kMaxSetPointVolts) return false;
+    if (!Allowed(i, guard_[i].CheckSet(volts), wxString::Format("%d", static_cast<int>(volts)))) return false;
+    sent_volts = volts;
+    polarity = positive ? 1 : 0;
+    return true;
+  });
+}
+
 void ChannelEngine::LookForLostSupplies() {
   if (!link_.AnyLost()) return;
   const DeviceLink::FoundAgain found = link_.FindLostAgain();

@@ -67,6 +67,10 @@ class ChannelEngine {
   void UsbRead();
   void UsbSetFromSettings();
   void UsbSetFromPanel(const PanelSetPoints& clicked);
+  // One output's set-point from elsewhere (a remote command): `volts` (at
+  // most kMaxSetPointVolts) with its polarity, judged by the output's guard
+  // as any Set; the other output is sent nothing.
+  void UsbSetOutput(int channel, std::uint16_t volts, bool positive);
 
   // The settings files as the files' thread last read them: takes the
   // records and performs, for each channel whose command letter changed, the

@@ -96,6 +96,9 @@ NetworkDialog::NetworkDialog(wxWindow* parent, const NetworkSettings& shown, boo
   keep_alive_row->Add(new wxStaticText(this, wxID_ANY, _("s")), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, kGap);
   row(_("Keep-alive:"), keep_alive_, keep_alive_row);
   SetAccessibleName(keep_alive_, _("Keep-alive, seconds"));
+  remote_commands_ = new wxCheckBox(this, wxID_ANY, _("Take remote commands (Go, Stop, Set, Acknowledge)"));
+  remote_commands_->SetValue(shown.remote_commands);
+  check(remote_commands_);
 
   problem_ = new wxStaticText(this, wxID_ANY, wxString());
   problem_->SetForegroundColour(ProblemColour());
@@ -148,6 +151,7 @@ bool NetworkDialog::TransferDataFromWindow() {
   s.cert_file = Trimmed(cert_file_->GetValue());
   s.key_file = Trimmed(key_file_->GetValue());
   s.keep_alive_seconds = keep_alive_->GetValue();
+  s.remote_commands = remote_commands_->GetValue();
   // A password is taken as typed: spaces may be part of it.
   const std::string typed = password_->GetValue().utf8_string();
   if (forget_password_->GetValue()) {

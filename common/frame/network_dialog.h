@@ -54,6 +54,7 @@ class NetworkDialog : public wxDialog {
   wxTextCtrl* cert_file() const { return cert_file_; }
   wxTextCtrl* key_file() const { return key_file_; }
   wxSpinCtrl* keep_alive() const { return keep_alive_; }
+  wxCheckBox* remote_commands() const { return remote_commands_; }
   // The problem OK found, in red; empty while there is none.
   wxStaticText* problem() const { return problem_; }
 
@@ -80,6 +81,7 @@ class NetworkDialog : public wxDialog {
   wxTextCtrl* user_ = nullptr;
   wxTextCtrl* password_ = nullptr;
   wxCheckBox* forget_password_ = nullptr;
+  wxCheckBox* remote_commands_ = nullptr;
   wxTextCtrl* cert_file_ = nullptr;
   wxTextCtrl* key_file_ = nullptr;
   wxSpinCtrl* keep_alive_ = nullptr;

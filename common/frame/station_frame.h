@@ -36,6 +36,7 @@ namespace kolvane {
 class StationPublisher;
 class WindowMail;
 struct NetworkSettings;
+struct RemoteCommand;
 
 class StationFrame : public wxFrame, public StationWindow {
  public:
@@ -172,6 +173,13 @@ class StationFrame : public wxFrame, public StationWindow {
   // Network > Network settings...: the Network dialog; OK saves Network.txt
   // whole, keeps or forgets the password, and configures the publisher.
   void EditNetwork();
+  // The publisher configured anew; while remote commands are on, the
+  // window's title says so.
+  void ConfigurePublisher(const NetworkSettings& settings, const std::string& password);
+  // A remote command the publisher took, on the window's thread: run, unless
+  // its time has passed or remote commands were turned off on its way;
+  // answered either way.
+  void RunRemoteCommand(const RemoteCommand& command);
 
   std::mutex early_mutex_;
   bool ready_ = false;
@@ -204,6 +212,8 @@ class StationFrame : public wxFrame, public StationWindow {
   // The way back from the network's jobs on their own threads; detached
   // at quit, so that a job left behind touches nothing of the frame.
   std::shared_ptr<WindowMail> network_mail_;
+  // The title without "Remote commands are on"; empty until they first are.
+  wxString plain_title_;
 };
 
 }  // namespace kolvane

@@ -18,6 +18,7 @@
 #include "broker_passwords.h"
 #include "network_dialog.h"
 #include "network_settings.h"
+#include "remote_command.h"
 #include "station_frame.h"
 #include "station_publisher.h"
 #include "window_mail.h"
@@ -78,10 +79,10 @@ wxString Joined(const std::vector<wxString>& texts) {
 }  // namespace
 
 void StationFrame::StartNetwork() {
-  publisher_ = std::make_shared<StationPublisher>([this](BrokerClient::Link, const wxString& text) {
-    // The client tells nothing once stopped (StopNetwork), so the frame is here.
-    Post([this, text] { ShowStatus(text); });
-  });
+  // The client tells nothing once stopped (StopNetwork), so the frame is here.
+  publisher_ = std::make_shared<StationPublisher>(
+      [this](BrokerClient::Link, const wxString& text) { Post([this, text] { ShowStatus(text); }); },
+      [this](const RemoteCommand& command) { Post([this, command] { RunRemoteCommand(command); }); });
   station_.AddListener(publisher_);
   network_mail_ = std::make_shared<WindowMail>(this, [this](std::function<void()> call) { Post(std::move(call)); });
 
@@ -92,14 +93,10 @@ void StationFrame::StartNetwork() {
         mail->Send([this, got = std::move(got)](StationWindow&) {
           network_ = std::make_shared<NetworkSettings>(got.settings);
           broker_password_ = got.password;
-          publisher_->Configure(got.settings, got.password);
+          ConfigurePublisher(got.settings, got.password);
           std::vector<wxString> problems = got.problems;
           if (got.settings.publish && !NetworkSettingsProblem(got.settings).empty()) {
             problems.push_back(wxString::Format(_("Not publishing: %s"), NetworkSettingsProblem(got.settings)));
-          }
-          if (got.settings.remote_commands) {
-            problems.push_back(_("Remote commands are not taken by this version; Network.txt's remote_commands "
-                                 "changes nothing"));
           }
           if (!problems.empty()) ShowStatus(Joined(problems));
         });
@@ -141,7 +138,7 @@ void StationFrame::EditNetwork() {
   const unsigned edit_number = ++network_edits_;
   const bool same_key = PasswordKey(settings) == PasswordKey(before);
   if (edit->password_action == PasswordAction::kKeep && same_key) {
-    publisher_->Configure(settings, broker_password_);
+    ConfigurePublisher(settings, broker_password_);
     return;
   }
   const bool queued = RunAside([this, mail = network_mail_, settings, old_key = PasswordKey(before), edit_number,
@@ -161,13 +158,60 @@ void StationFrame::EditNetwork() {
       if (!problem.empty()) ShowStatus(problem);
       if (edit_number != network_edits_) return;  // a later OK has said what holds
       broker_password_ = password;
-      publisher_->Configure(settings, password);
+      ConfigurePublisher(settings, password);
     });
   });
   if (!queued) {
     ShowStatus(_("Could not keep the broker's password: no thread could be had"));
-    publisher_->Configure(settings, edit->password_action == PasswordAction::kReplace ? edit->password : std::string());
+    ConfigurePublisher(settings, edit->password_action == PasswordAction::kReplace ? edit->password : std::string());
   }
+}
+
+void StationFrame::ConfigurePublisher(const NetworkSettings& settings, const std::string& password) {
+  publisher_->Configure(settings, password);
+  const bool commands_on = publisher_->Publishing() && settings.remote_commands;
+  if (plain_title_.empty()) {
+    if (!commands_on) return;
+    plain_title_ = GetTitle();
+  }
+  SetTitle(commands_on ? wxString::Format(_("%s - Remote commands are on"), plain_title_) : plain_title_);
+}
+
+void StationFrame::RunRemoteCommand(const RemoteCommand& command) {
+  std::optional<wxString> refusal = TooLate(command, WallClock::now());
+  if (!refusal && command.op != RemoteOp::kStop && !(network_ && network_->remote_commands)) {
+    refusal = _("remote commands were turned off");
+  }
+  if (refusal) {
+    publisher_->Answer(command, refusal);
+    return;
+  }
+  const wxString id = wxString::FromUTF8(command.id);
+  const wxString output = wxString::Format("HV %d", command.channel + 1);
+  wxString done;
+  switch (command.op) {
+    case RemoteOp::kStop:
+      station_.Stop();
+      done = _("Stop");
+      break;
+    case RemoteOp::kGo:
+      station_.Go();
+      done = _("Go");
+      break;
+    case RemoteOp::kSet:
+      station_.SetOutput(command.channel, command.volts, command.positive);
+      done = wxString::Format(_("Set %s to %d V, %s"), output, static_cast<int>(command.volts),
+                              command.positive ? _("positive") : _("negative"));
+      break;
+    case RemoteOp::kAcknowledge:
+      station_.AcknowledgeTrip(command.channel);
+      done = wxString::Format(_("Acknowledge %s trip"), output);
+      break;
+  }
+  // In the event log like every other source's commands; protection judges
+  // Go and Set as any other, and says so there if it refuses.
+  station_.NoteEvent(wxString::Format(_("Remote command %s: %s"), id.empty() ? wxString("(no id)") : id, done));
+  publisher_->Answer(command, std::nullopt);
 }
 
 }  // namespace kolvane

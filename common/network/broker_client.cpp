@@ -106,6 +106,7 @@ struct BrokerClient::Connection {
   int refused = 0;
   std::deque<std::pair<int, BrokerMessage>> in_flight;
   std::vector<int> farewell_mids;
+  Clock::time_point next_heartbeat{};  // the first goes once connected
 
   // The library's calls, made inside mosquitto_loop on this thread.
   static void OnConnect(mosquitto*, void* self, int code) {
@@ -239,6 +240,17 @@ struct BrokerClient::Connection {
       }
       if (!Send(message)) return;
     }
+  }
+
+  // Connected: the heartbeat, when due.
+  void Beat() {
+    const std::optional<BrokerMessage>& heartbeat = shared.options.heartbeat;
+    if (!heartbeat) return;
+    const Clock::time_point now = Clock::now();
+    if (now < next_heartbeat) return;
+    next_heartbeat = now + shared.options.heartbeat_period;
+    mosquitto_publish(client, nullptr, heartbeat->topic.c_str(), static_cast<int>(heartbeat->payload.size()),
+                      heartbeat->payload.data(), 0, heartbeat->retained);
   }
 
   // Sends `message`, kept until acknowledged; false when the connection
@@ -375,7 +387,10 @@ void BrokerClient::Run(std::shared_ptr<Shared> shared) {
                        wxString::Format(_("Connected to the broker at %s:%d"), wxString::FromUTF8(o.host), o.port));
         }
         if (!connected && Clock::now() - begun > o.answer_bound) break;
-        if (connected) connection.Feed();
+        if (connected) {
+          connection.Feed();
+          connection.Beat();
+        }
       }
       if (connected && shared->Stopping()) {
         std::vector<BrokerMessage> farewell;

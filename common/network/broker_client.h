@@ -55,6 +55,10 @@ class BrokerClient {
     int keep_alive_seconds = 30;
     // Published by the broker if this client goes without a word (retained).
     std::optional<BrokerMessage> will;
+    // Published (QoS 0, as given) every heartbeat_period while connected,
+    // never kept for later: it tells that the client is there now.
+    std::optional<BrokerMessage> heartbeat;
+    std::chrono::milliseconds heartbeat_period{15000};
     // Subscribed at QoS 1 on every connection.
     std::vector<std::string> subscriptions;
     std::size_t outbox_bound = kOutboxBound;

@@ -126,9 +126,8 @@ CommandReading ReadFields(const Json& json, RemoteCommand command, WallClock::ti
     command.positive = polarity == "positive";
   }
 
-  if (command.expires <= now) {
-    return Refused(Refusal::kExpired, wxString::Format(_("expired at %s"), ClockTime(command.expires, offset)),
-                   command.id);
+  if (const std::optional<wxString> late = TooLate(command, now, offset)) {
+    return Refused(Refusal::kExpired, *late, command.id);
   }
   if (command.expires > now + kFarthestExpiry) {
     return Refused(Refusal::kExpiryTooFar,
@@ -157,8 +156,15 @@ const char* RefusalName(Refusal refusal) {
     case Refusal::kBadField: return "bad_field";
     case Refusal::kExpired: return "expired";
     case Refusal::kExpiryTooFar: return "expiry_too_far";
+    case Refusal::kRetained: return "retained";
+    case Refusal::kRepeated: return "repeated";
   }
   return "none";
+}
+
+std::optional<wxString> TooLate(const RemoteCommand& command, WallClock::time_point now, const UtcOffset& offset) {
+  if (command.op == RemoteOp::kStop || command.expires > now) return std::nullopt;
+  return wxString::Format(_("expired at %s"), ClockTime(command.expires, offset));
 }
 
 CommandReading ReadRemoteCommand(const std::string& topic, const std::string& payload, const StationTopics& mine,

@@ -88,6 +88,8 @@ enum class Refusal {
   kBadField,         // output, volts, polarity or expires of a wrong type or value
   kExpired,          // expires at or before now
   kExpiryTooFar,     // expires more than an hour after now
+  kRetained,         // kept by the broker from before: old news, not a command
+  kRepeated,         // an id already taken within the hour (a redelivery)
 };
 
 // "wrong_topic", "expired", ...: a refusal's kind as a word for counts.
@@ -106,6 +108,12 @@ struct CommandReading {
 // the local time that reasons name ("expired at 17:02:33").
 CommandReading ReadRemoteCommand(const std::string& topic, const std::string& payload, const StationTopics& mine,
                                  WallClock::time_point now, const UtcOffset& offset = SystemUtcOffset);
+
+// Why `command`, taken earlier, must not run at `now` after all: its expiry
+// has passed on its way to the supplies ("expired at 17:02:33"); none for a
+// Stop, or while it is still in time.
+std::optional<wxString> TooLate(const RemoteCommand& command, WallClock::time_point now,
+                                const UtcOffset& offset = SystemUtcOffset);
 
 // The station's answer to command `id`, at `now`.
 std::string AckPayload(const std::string& id, bool accepted, const wxString& reason, WallClock::time_point now,

@@ -100,4 +100,10 @@ std::string InfluxLine(const std::string& station, int channel, const Reading& r
          std::to_string(nanoseconds);
 }
 
+std::string HeartbeatPayload(int keep_alive_seconds) {
+  Json json;
+  json["keep_alive_s"] = keep_alive_seconds;
+  return json.dump();
+}
+
 }  // namespace kolvane

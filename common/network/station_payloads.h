@@ -38,6 +38,9 @@ std::string ReadingPayload(const Reading& reading, std::uint64_t seq, const UtcO
 std::string StatePayload(const OutputView& view, const UtcOffset& offset = SystemUtcOffset);
 std::string ProtectionPayload(const ProtectionSettings& settings);
 std::string EventPayload(WallClock::time_point time, const wxString& text, const UtcOffset& offset = SystemUtcOffset);
+// {"keep_alive_s":30}: the station is there, and is to be taken as gone
+// when not heard for 1.5 such periods.
+std::string HeartbeatPayload(int keep_alive_seconds);
 // Readings first_seq to last_seq of `channel` were not kept.
 std::string GapPayload(WallClock::time_point time, int channel, std::uint64_t first_seq, std::uint64_t last_seq,
                        const UtcOffset& offset = SystemUtcOffset);

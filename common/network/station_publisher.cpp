@@ -8,20 +8,51 @@ namespace kolvane {
 
 // Carries the client's word to whoever was given; kept apart from the
 // publisher so that a client left behind never reaches a publisher gone.
+// Its desk judges the commands that come, on the client's thread, and is
+// asked for the answers from the window's: the teller's mutex keeps them
+// apart.
 struct StationPublisher::Teller : BrokerClient::Listener {
-  explicit Teller(LinkTold t) : told(std::move(t)) {}
+  Teller(LinkTold t, CommandTold c, std::optional<RemoteCommandDesk> d)
+      : told(std::move(t)), commands(std::move(c)), desk(std::move(d)) {}
   void LinkChanged(BrokerClient::Link link, const wxString& text) override {
     if (told) told(link, text);
   }
+  std::vector<BrokerMessage> MessageArrived(const std::string& topic, const std::string& payload,
+                                            bool retained) override {
+    RemoteCommandDesk::Verdict verdict;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!desk) return {};
+      verdict = desk->Take(topic, payload, retained, WallClock::now());
+    }
+    if (verdict.run && commands) commands(*verdict.run);
+    return std::move(verdict.answers);
+  }
+  std::vector<BrokerMessage> Answer(const RemoteCommand& command, const std::optional<wxString>& refusal) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return desk ? desk->Answer(command, refusal, WallClock::now()) : std::vector<BrokerMessage>();
+  }
+  void AddCounts(RemoteCommandDesk::RefusalCounts& refusals, std::uint64_t& taken) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!desk) return;
+    for (std::size_t kind = 0; kind < refusals.size(); ++kind) refusals[kind] += desk->refusals()[kind];
+    taken += desk->taken();
+  }
+
   const LinkTold told;
+  const CommandTold commands;
+  std::mutex mutex;
+  std::optional<RemoteCommandDesk> desk;  // none while remote commands are off
 };
 
-StationPublisher::StationPublisher(LinkTold told, UtcOffset offset)
-    : told_(std::move(told)), offset_(std::move(offset)) {}
+StationPublisher::StationPublisher(LinkTold told, CommandTold commands, UtcOffset offset)
+    : told_(std::move(told)), commands_(std::move(commands)), offset_(std::move(offset)) {}
 
 StationPublisher::~StationPublisher() { Stop(std::chrono::milliseconds(0)); }
 
 std::unique_ptr<BrokerClient> StationPublisher::TakeClient() {
+  if (teller_) teller_->AddCounts(refusals_before_, taken_before_);
+  teller_.reset();
   topics_.reset();
   settings_.reset();
   password_.clear();
@@ -73,7 +104,15 @@ void StationPublisher::Start(const NetworkSettings& settings, const std::string&
   options.gap_message = [events, offset](const SeriesGap& gap) {
     return BrokerMessage{events, GapPayload(WallClock::now(), gap.series, gap.first_seq, gap.last_seq, offset)};
   };
-  client_ = std::make_unique<BrokerClient>(std::move(options), std::make_shared<Teller>(told_));
+  options.heartbeat = BrokerMessage{topics_->Heartbeat(), HeartbeatPayload(settings.keep_alive_seconds)};
+  options.heartbeat_period = std::chrono::milliseconds(settings.keep_alive_seconds * 1000 / 2);
+  std::optional<RemoteCommandDesk> desk;
+  if (settings.remote_commands) {
+    options.subscriptions.push_back(topics_->Command());
+    desk.emplace(*topics_, offset_);
+  }
+  teller_ = std::make_shared<Teller>(told_, commands_, std::move(desk));
+  client_ = std::make_unique<BrokerClient>(std::move(options), teller_);
   // The first latest value, so first on every connection: the station is
   // online; then what it was told before the client came.
   client_->SetLatest(topics_->Status(), "online");
@@ -92,6 +131,28 @@ void StationPublisher::Stop(std::chrono::milliseconds wait) {
     old = TakeClient();
   }
   StopClient(std::move(old), status, wait);
+}
+
+void StationPublisher::Answer(const RemoteCommand& command, const std::optional<wxString>& refusal) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!client_) return;
+  for (BrokerMessage& answer : teller_->Answer(command, refusal)) client_->Publish(std::move(answer));
+}
+
+RemoteCommandDesk::RefusalCounts StationPublisher::refusals() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RemoteCommandDesk::RefusalCounts refusals = refusals_before_;
+  std::uint64_t taken = 0;
+  if (teller_) teller_->AddCounts(refusals, taken);
+  return refusals;
+}
+
+std::uint64_t StationPublisher::commands_taken() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  RemoteCommandDesk::RefusalCounts refusals{};
+  std::uint64_t taken = taken_before_;
+  if (teller_) teller_->AddCounts(refusals, taken);
+  return taken;
 }
 
 bool StationPublisher::Publishing() const {

@@ -20,6 +20,7 @@
 #include "broker_client.h"
 #include "iso_local_time.h"
 #include "network_settings.h"
+#include "remote_command_desk.h"
 #include "station_listener.h"
 #include "station_topics.h"
 
@@ -32,7 +33,12 @@ class StationPublisher : public StationListener {
   // status bar) and never wait.
   using LinkTold = std::function<void(BrokerClient::Link link, const wxString& text)>;
 
-  explicit StationPublisher(LinkTold told, UtcOffset offset = SystemUtcOffset);
+  // A remote command taken (RemoteCommandDesk), on the client's thread: it
+  // must hand it on (to the window's thread, which runs it and answers it
+  // with Answer) and never wait.
+  using CommandTold = std::function<void(const RemoteCommand& command)>;
+
+  explicit StationPublisher(LinkTold told, CommandTold commands = nullptr, UtcOffset offset = SystemUtcOffset);
   ~StationPublisher() override;
 
   // Window's thread: publishes with `settings` and `password` from now on,
@@ -45,6 +51,14 @@ class StationPublisher : public StationListener {
   // Window's thread, at quit: the station says "offline", waiting for that at
   // most `wait`.
   void Stop(std::chrono::milliseconds wait);
+  // Any thread: command `command`, told by CommandTold, ran (`refusal`
+  // empty) or was refused after all; the ack says which.
+  void Answer(const RemoteCommand& command, const std::optional<wxString>& refusal);
+  // Remote commands refused since start, by kind (RefusalCounts' index is
+  // Refusal's value), and taken; refusals by the station (Answer) are not
+  // counted here.
+  RemoteCommandDesk::RefusalCounts refusals() const;
+  std::uint64_t commands_taken() const;
   // Whether a client publishes now (for tests and the window).
   bool Publishing() const;
   // The client's counts; zeros when none publishes.
@@ -66,7 +80,13 @@ class StationPublisher : public StationListener {
                          std::chrono::milliseconds wait);
 
   const LinkTold told_;
+  const CommandTold commands_;
   const UtcOffset offset_;
+  // The teller of the client publishing now, with its command desk.
+  std::shared_ptr<Teller> teller_;
+  // What the tellers before it counted.
+  RemoteCommandDesk::RefusalCounts refusals_before_{};
+  std::uint64_t taken_before_ = 0;
   mutable std::mutex mutex_;
   std::unique_ptr<BrokerClient> client_;
   std::optional<StationTopics> topics_;

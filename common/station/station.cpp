@@ -542,6 +542,15 @@ void Station::SetFromPanel(const PanelSetPoints& clicked) {
   Command([clicked](Inside& i) { i.engine.UsbSetFromPanel(clicked); }, CommandKind::kSwitchesOn);
 }
 
+void Station::SetOutput(int channel, std::uint16_t volts, bool positive) {
+  Command([channel, volts, positive](Inside& i) { i.engine.UsbSetOutput(channel, volts, positive); },
+          CommandKind::kSwitchesOn);
+}
+
+void Station::NoteEvent(const wxString& text) {
+  if (!shut_down_) inside_->Event(text);
+}
+
 void Station::FindDevices() {
   Command([](Inside& i) {
     DeviceLink& link = i.services.supplies->link;

@@ -78,6 +78,7 @@ class Station {
   void Read();
   void SetFromSettings();
   void SetFromPanel(const PanelSetPoints& clicked);
+  void SetOutput(int channel, std::uint16_t volts, bool positive);
   // Discovery again; both last command letters back to 'C', so a standing
   // letter acts again. The go flag and the read timer stay as they are.
   void FindDevices();
@@ -111,6 +112,10 @@ class Station {
   // once that a save was refused while kQueuedCommands wait. `make` holds
   // what it needs (copies), never the window's own.
   void Save(const wxString& path, SaveLine::MakeBytes make);
+
+  // Window's thread: `text` goes into the event log, and to every listener,
+  // as the station's own events do.
+  void NoteEvent(const wxString& text);
 
   // Window's thread: one more destination of the station's news; told at
   // once the protection and the outputs' states as last told.

@@ -177,10 +177,10 @@ TEST(RemoteCommandTest, ReasonsSayWhyInLocalTime) {
 
 TEST(RemoteCommandTest, EachRefusalHasANameOfItsOwn) {
   std::set<std::string> names;
-  for (int kind = static_cast<int>(Refusal::kNone); kind <= static_cast<int>(Refusal::kExpiryTooFar); ++kind) {
+  for (int kind = static_cast<int>(Refusal::kNone); kind <= static_cast<int>(Refusal::kRepeated); ++kind) {
     names.insert(RefusalName(static_cast<Refusal>(kind)));
   }
-  EXPECT_EQ(names.size(), static_cast<std::size_t>(Refusal::kExpiryTooFar) + 1);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(Refusal::kRepeated) + 1);
   EXPECT_STREQ(RefusalName(Refusal::kExpired), "expired");
 }
 

@@ -1,0 +1,101 @@
+// What only the flow of commands shows: old news the broker kept, an id sent
+// again; and what each verdict publishes at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "remote_command_desk.h"
+
+namespace kolvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+const UtcOffset kUtc = [](std::time_t) { return 0L; };
+const StationTopics kMine("kolvane", "bench-3");
+
+// 2026-12-17 17:02:03.123 UTC; commands expire half a minute later.
+WallClock::time_point Now() { return WallClock::time_point(std::chrono::milliseconds(1797526923123LL)); }
+std::string Command(const std::string& id, const std::string& op) {
+  return R"({"id":")" + id + R"(","op":")" + op + R"(","expires":"2026-12-17T17:02:33.000Z"})";
+}
+
+std::vector<std::string> Topics(const std::vector<BrokerMessage>& messages) {
+  std::vector<std::string> topics;
+  for (const BrokerMessage& message : messages) topics.push_back(message.topic);
+  return topics;
+}
+
+struct Step {
+  const char* what;
+  std::string payload;
+  bool retained;
+  std::chrono::milliseconds later;  // after Now()
+  Refusal refusal;                  // kNone: taken
+};
+
+TEST(RemoteCommandDeskTest, RetainedAndRepeatedCommandsAreRefusedButAStopIsAlwaysTaken) {
+  const std::vector<Step> steps = {
+      {"a retained go is old news", Command("c-1", "go"), true, 0ms, Refusal::kRetained},
+      {"the same go, sent anew", Command("c-1", "go"), false, 0ms, Refusal::kNone},
+      {"the go again (a redelivery)", Command("c-1", "go"), false, 1s, Refusal::kRepeated},
+      {"another op under a taken id", Command("c-1", "acknowledge").insert(1, R"("output":1,)"), false, 2s,
+       Refusal::kRepeated},
+      {"a retained stop", R"({"id":"s-1","op":"stop"})", true, 0ms, Refusal::kNone},
+      {"the same stop again", R"({"id":"s-1","op":"stop"})", false, 0ms, Refusal::kNone},
+      {"a new id", Command("c-2", "go"), false, 3s, Refusal::kNone},
+  };
+  RemoteCommandDesk desk(kMine, kUtc);
+  RemoteCommandDesk::RefusalCounts expected{};
+  for (const Step& step : steps) {
+    const RemoteCommandDesk::Verdict verdict =
+        desk.Take(kMine.Command(), step.payload, step.retained, Now() + step.later);
+    EXPECT_EQ(verdict.run.has_value(), step.refusal == Refusal::kNone) << step.what;
+    if (step.refusal == Refusal::kNone) {
+      EXPECT_TRUE(verdict.answers.empty()) << step.what << ": a taken command is answered once it ran";
+    } else {
+      ++expected[static_cast<std::size_t>(step.refusal)];
+      EXPECT_EQ(Topics(verdict.answers), (std::vector<std::string>{kMine.Ack(), kMine.Events()})) << step.what;
+    }
+  }
+  EXPECT_EQ(desk.refusals(), expected);
+  EXPECT_EQ(desk.taken(), 4u);
+}
+
+TEST(RemoteCommandDeskTest, AnIdIsFreeAgainOnceNoCommandUnderItCanBeInTime) {
+  RemoteCommandDesk desk(kMine, kUtc);
+  ASSERT_TRUE(desk.Take(kMine.Command(), Command("c-1", "go"), false, Now()).run);
+  // An hour on, a command with that id and a fresh expiry is a new one.
+  const std::string later = R"({"id":"c-1","op":"go","expires":"2026-12-17T18:02:33.000Z"})";
+  EXPECT_FALSE(desk.Take(kMine.Command(), later, false, Now() + 59min).run);
+  EXPECT_TRUE(desk.Take(kMine.Command(), later, false, Now() + 60min).run);
+}
+
+TEST(RemoteCommandDeskTest, ARefusalIsAnsweredByItsIdAndToldOnTheEvents) {
+  RemoteCommandDesk desk(kMine, kUtc);
+  const auto expired = desk.Take(kMine.Command(), Command("c-9", "go"), false, Now() + 1min);
+  ASSERT_EQ(expired.answers.size(), 2u);
+  EXPECT_EQ(expired.answers[0].payload,
+            R"({"id":"c-9","result":"refused","reason":"expired at 17:02:33","time":"2026-12-17T17:03:03.123+00:00"})");
+  EXPECT_NE(expired.answers[1].payload.find("Refused remote command c-9: expired at 17:02:33"), std::string::npos)
+      << expired.answers[1].payload;
+
+  // Without an id, nothing can be answered; the events still tell.
+  const auto garbage = desk.Take(kMine.Command(), "{{{", false, Now());
+  EXPECT_EQ(Topics(garbage.answers), std::vector<std::string>{kMine.Events()});
+  EXPECT_EQ(desk.refusals()[static_cast<std::size_t>(Refusal::kNotJson)], 1u);
+
+  // Refused on the station's side after it was taken (too late on its way).
+  const auto taken = desk.Take(kMine.Command(), Command("c-10", "go"), false, Now());
+  ASSERT_TRUE(taken.run);
+  const auto late = desk.Answer(*taken.run, wxString("expired at 17:02:33"), Now() + 31s);
+  EXPECT_EQ(Topics(late), (std::vector<std::string>{kMine.Ack(), kMine.Events()}));
+  const auto ran = desk.Answer(*taken.run, std::nullopt, Now());
+  ASSERT_EQ(ran.size(), 1u);
+  EXPECT_NE(ran[0].payload.find(R"("result":"accepted")"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kolvane
