@@ -75,6 +75,16 @@ run "$data" "$group" "$help"
 [ "$status" = 0 ] && [ ! -s "$scratch/stderr" ] && laid_out_fully "$data" \
   && pass "a new folder: settings, logs and folders group-shared, the help file root's" \
   || fail "a new folder (status $status, $(cat "$scratch/stderr")): $(listing "$data")"
+# The help file named relative to where the helper is called from, as the
+# demo script names it.
+data=$scratch/relative
+cd "$(dirname "$help")"
+run "$data" "$group" "$(basename "$help")"
+cd - >/dev/null
+[ "$status" = 0 ] && laid_out_fully "$data" \
+  && pass "a help file named by a relative path" \
+  || fail "a help file named by a relative path (status $status, $(cat "$scratch/stderr"))"
+data=$scratch/normal
 printf 'S 1500 1\r\n' > "$data/Settings_1.txt"
 printf '1.500\t1500\t3\r\n' > "$data/Output/Output_1.txt"
 run "$data" "$group" "$help"
