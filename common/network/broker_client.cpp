@@ -18,8 +18,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long one turn of the thread waits on the socket: the longest a message
-// handed over waits before it is sent.
-constexpr int kTurnMs = 20;
+// handed over waits before it is sent (an answer from the broker ends the
+// wait at once). Each turn costs a wake-up, which on a virtual machine costs
+// more than sending a reading: 20 ms turns cost a station more than its
+// own work at one reading a second; 100 ms keep a reading's delay far
+// below a read period and a Stop's well inside the quit's bound.
+constexpr int kTurnMs = 100;
 
 // Once for the process, never undone: a thread left behind at a stop may
 // still be in the library, or in OpenSSL, when the process ends, so OpenSSL
