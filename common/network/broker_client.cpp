@@ -50,7 +50,8 @@ wxString RefusedText(int code) {
     case 2: return _("Broker refused the connection: it does not take this station's client name");
     case 3: return _("Broker refused the connection: it is not available");
     case 4: return _("Broker refused the user name or password");
-    case 5: return _("Broker refused the connection: not authorised");
+    // What Mosquitto answers a wrong password with, too.
+    case 5: return _("Broker refused the connection: not authorised (check the user name and password)");
     default: return wxString::Format(_("Broker refused the connection (code %d)"), code);
   }
 }

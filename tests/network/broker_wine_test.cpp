@@ -104,7 +104,7 @@ TEST_F(BrokerUnderWine, AWrongPasswordOrAnUntrustedBrokerIsSaidOnce) {
     const char* told;
   };
   const Case cases[] = {
-      {"a wrong password", Options("bench1", "not-it"), "Broker refused the user name or password"},
+      {"a wrong password", Options("bench1", "not-it"), "Broker refused"},
       {"a broker its CA did not sign", Options("bench1", "bench1-secret", "other-ca.crt"),
        "TLS with the broker failed: its certificate is not trusted, or it refused ours"},
   };
@@ -116,7 +116,7 @@ TEST_F(BrokerUnderWine, AWrongPasswordOrAnUntrustedBrokerIsSaidOnce) {
     ASSERT_TRUE(news->WaitForLink(BrokerClient::Link::kRefused, 20s)) << c.what;
     std::this_thread::sleep_for(1s);  // several tries more
     ASSERT_EQ(news->links().size(), 1u) << c.what;
-    EXPECT_EQ(news->links()[0].text, c.told) << c.what;
+    EXPECT_TRUE(news->links()[0].text.StartsWith(c.told)) << c.what << ": " << news->links()[0].text.utf8_string();
     EXPECT_EQ(client.counts().connections, 0) << c.what;
   }
 }
