@@ -10,6 +10,9 @@
 #   screenshot.sh chart    docs/chart.png: the demo's chart window, 1 min
 #                          span, over a run with a lost supply and a stop
 #                          (needs build/ with tests)
+#   screenshot.sh network-windows  docs/network-dialog-windows.png: the
+#                          Network dialog of the real USBKolvaneSupply.exe
+#                          under wine (needs build-windows/)
 #   screenshot.sh chart-windows  docs/chart-windows.png: the same under wine,
 #                          the real USBKolvaneSupply.exe, supply 2 unplugged
 #                          from the emulated bus for a while
@@ -66,6 +69,15 @@ chart_run='
   xdotool key Home; sleep 1.5                # the span: 1 min
   xdotool mousemove 1000 760; sleep 0.5
   import -window "$chart" "$1"'
+
+if [ "${1:-}" = network-windows ]; then
+  under_wine "$PWD/docs/network-dialog-windows.png" '
+    xdotool windowfocus --sync "$wid" key ctrl+n
+    dialog=$(xdotool search --sync --onlyvisible --name "^Network\$" | head -n 1); sleep 1
+    import -window "$dialog" "$1"
+    xdotool windowfocus --sync "$dialog" key Escape; sleep 0.5'
+  exit 0
+fi
 
 if [ "${1:-}" = chart-windows ]; then
   # HV 2 taken off the emulated bus and put back.
