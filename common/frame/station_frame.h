@@ -176,10 +176,11 @@ class StationFrame : public wxFrame, public StationWindow {
   // The publisher configured anew; while remote commands are on, the
   // window's title says so.
   void ConfigurePublisher(const NetworkSettings& settings, const std::string& password);
-  // A remote command the publisher took, on the window's thread: run, unless
-  // its time has passed or remote commands were turned off on its way;
-  // answered either way.
-  void RunRemoteCommand(const RemoteCommand& command);
+  // A remote command the publisher took, on the window's thread: handed to
+  // the station, unless its time has passed or remote commands were turned
+  // off on its way; answered either way.
+  // `stops_seen`: the station's StopsAsked when the command was taken.
+  void RunRemoteCommand(const RemoteCommand& command, std::uint64_t stops_seen);
 
   std::mutex early_mutex_;
   bool ready_ = false;

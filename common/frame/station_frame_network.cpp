@@ -82,7 +82,12 @@ void StationFrame::StartNetwork() {
   // The client tells nothing once stopped (StopNetwork), so the frame is here.
   publisher_ = std::make_shared<StationPublisher>(
       [this](BrokerClient::Link, const wxString& text) { Post([this, text] { ShowStatus(text); }); },
-      [this](const RemoteCommand& command) { Post([this, command] { RunRemoteCommand(command); }); });
+      [this](const RemoteCommand& command) {
+        // A Stop from any source from now on overtakes it, as it does a
+        // Go or Set already queued for the supplies.
+        const std::uint64_t stops_seen = station_.StopsAsked();
+        Post([this, command, stops_seen] { RunRemoteCommand(command, stops_seen); });
+      });
   station_.AddListener(publisher_);
   network_mail_ = std::make_shared<WindowMail>(this, [this](std::function<void()> call) { Post(std::move(call)); });
 
@@ -177,9 +182,9 @@ void StationFrame::ConfigurePublisher(const NetworkSettings& settings, const std
   SetTitle(commands_on ? wxString::Format(_("%s - Remote commands are on"), plain_title_) : plain_title_);
 }
 
-void StationFrame::RunRemoteCommand(const RemoteCommand& command) {
+void StationFrame::RunRemoteCommand(const RemoteCommand& command, std::uint64_t stops_seen) {
   std::optional<wxString> refusal = TooLate(command, WallClock::now());
-  if (!refusal && command.op != RemoteOp::kStop && !(network_ && network_->remote_commands)) {
+  if (!refusal && command.op != RemoteOp::kStop && !(network_ && network_->publish && network_->remote_commands)) {
     refusal = _("remote commands were turned off");
   }
   if (refusal) {
@@ -187,7 +192,9 @@ void StationFrame::RunRemoteCommand(const RemoteCommand& command) {
     return;
   }
   const wxString id = wxString::FromUTF8(command.id);
+  const wxString name = wxString::Format(_("Remote command %s"), id.empty() ? wxString("(no id)") : id);
   const wxString output = wxString::Format("HV %d", command.channel + 1);
+  const Station::AskedElsewhere asked{stops_seen, command.expires, name};
   wxString done;
   switch (command.op) {
     case RemoteOp::kStop:
@@ -195,11 +202,11 @@ void StationFrame::RunRemoteCommand(const RemoteCommand& command) {
       done = _("Stop");
       break;
     case RemoteOp::kGo:
-      station_.Go();
+      station_.GoAskedElsewhere(asked);
       done = _("Go");
       break;
     case RemoteOp::kSet:
-      station_.SetOutput(command.channel, command.volts, command.positive);
+      station_.SetOutputAskedElsewhere(command.channel, command.volts, command.positive, asked);
       done = wxString::Format(_("Set %s to %d V, %s"), output, static_cast<int>(command.volts),
                               command.positive ? _("positive") : _("negative"));
       break;
@@ -208,9 +215,11 @@ void StationFrame::RunRemoteCommand(const RemoteCommand& command) {
       done = wxString::Format(_("Acknowledge %s trip"), output);
       break;
   }
-  // In the event log like every other source's commands; protection judges
-  // Go and Set as any other, and says so there if it refuses.
-  station_.NoteEvent(wxString::Format(_("Remote command %s: %s"), id.empty() ? wxString("(no id)") : id, done));
+  // In the event log like every other source's commands, as it goes to the
+  // supplies. There a Stop asked for since it came, or its expiry passing
+  // on the way, keeps a Go or Set from running, and protection judges it
+  // as any other: each said in the event log too.
+  station_.NoteEvent(wxString::Format(_("%s: %s"), name, done));
   publisher_->Answer(command, std::nullopt);
 }
 

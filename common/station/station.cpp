@@ -542,10 +542,43 @@ void Station::SetFromPanel(const PanelSetPoints& clicked) {
   Command([clicked](Inside& i) { i.engine.UsbSetFromPanel(clicked); }, CommandKind::kSwitchesOn);
 }
 
-void Station::SetOutput(int channel, std::uint16_t volts, bool positive) {
-  Command([channel, volts, positive](Inside& i) { i.engine.UsbSetOutput(channel, volts, positive); },
-          CommandKind::kSwitchesOn);
+namespace {
+
+// Supplies' thread: whether a command asked for elsewhere may still run;
+// when not, the event log says why.
+template <typename Inside>
+bool StillToRun(Inside& i, const Station::AskedElsewhere& asked) {
+  wxString why;
+  if (i.services.supplies->link.StopsAsked() != asked.stops_seen) {
+    why = _("a Stop was asked for after it came");
+  } else if (WallClock::now() >= asked.expires) {
+    why = _("it expired on its way to the supplies");
+  } else {
+    return true;
+  }
+  i.Event(wxString::Format(_("%s not run: %s"), asked.what, why));
+  return false;
 }
+
+}  // namespace
+
+void Station::GoAskedElsewhere(const AskedElsewhere& asked) {
+  Command(
+      [asked](Inside& i) {
+        if (StillToRun(i, asked)) i.engine.UsbGo();
+      },
+      CommandKind::kSwitchesOn);
+}
+
+void Station::SetOutputAskedElsewhere(int channel, std::uint16_t volts, bool positive, const AskedElsewhere& asked) {
+  Command(
+      [channel, volts, positive, asked](Inside& i) {
+        if (StillToRun(i, asked)) i.engine.UsbSetOutput(channel, volts, positive);
+      },
+      CommandKind::kSwitchesOn);
+}
+
+std::uint64_t Station::StopsAsked() const { return inside_->services.supplies->link.StopsAsked(); }
 
 void Station::NoteEvent(const wxString& text) {
   if (!shut_down_) inside_->Event(text);

@@ -78,7 +78,22 @@ class Station {
   void Read();
   void SetFromSettings();
   void SetFromPanel(const PanelSetPoints& clicked);
-  void SetOutput(int channel, std::uint16_t volts, bool positive);
+  // A Go, or one output's Set, asked for from elsewhere (a remote command,
+  // taken on another thread and run here later): only while no Stop was
+  // asked for since `stops_seen` (StopsAsked when it was taken), whatever
+  // the Stop's source, and only before `expires`. Otherwise nothing is sent,
+  // and the event log says that `what` was not run, and why. Checked on the
+  // supplies' thread, where it would run: a command that waited there
+  // behind a slow supply is not run late either.
+  struct AskedElsewhere {
+    std::uint64_t stops_seen = 0;
+    WallClock::time_point expires;
+    wxString what;  // "Remote command c-42"
+  };
+  void GoAskedElsewhere(const AskedElsewhere& asked);
+  void SetOutputAskedElsewhere(int channel, std::uint16_t volts, bool positive, const AskedElsewhere& asked);
+  // Any thread: the Stops asked for so far, from every source.
+  std::uint64_t StopsAsked() const;
   // Discovery again; both last command letters back to 'C', so a standing
   // letter acts again. The go flag and the read timer stay as they are.
   void FindDevices();

@@ -68,8 +68,13 @@ class RecordingListener : public StationListener {
     on_window_thread += std::this_thread::get_id() == window_thread;
     supplies_thread = std::this_thread::get_id();
   }
+  void TakeEvent(WallClock::time_point, const wxString& text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(text.utf8_string());
+  }
   std::mutex mutex;
   std::vector<std::pair<int, Reading>> taken;
+  std::vector<std::string> events;
   int on_window_thread = 0;
   std::thread::id supplies_thread;
   const std::thread::id window_thread = std::this_thread::get_id();
@@ -201,6 +206,38 @@ class StationTest : public ::testing::Test {
   std::deque<std::function<void()>> posted_;
   std::unique_ptr<Station> station_;
 };
+
+// A Go or Set asked for elsewhere (a remote command) is overtaken by every
+// Stop asked for after it came, whatever the Stop's source, and by its
+// expiry: never run late, never after a Stop.
+TEST_F(StationTest, AGoOrSetAskedElsewhereNeverRunsAfterAStopOrItsExpiry) {
+  station_->FindDevices();
+  Settle();
+  const Station::AskedElsewhere before_stop{station_->StopsAsked(), WallClock::now() + 30s, "Remote command c-1"};
+  station_->Stop();
+  station_->GoAskedElsewhere(before_stop);
+  station_->SetOutputAskedElsewhere(0, 1500, true, before_stop);
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "0C 1C") << "the Stop alone";
+
+  const Station::AskedElsewhere expired{station_->StopsAsked(), WallClock::now() - 1ms, "Remote command c-2"};
+  station_->GoAskedElsewhere(expired);
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "");
+
+  const Station::AskedElsewhere in_time{station_->StopsAsked(), WallClock::now() + 30s, "Remote command c-3"};
+  station_->GoAskedElsewhere(in_time);
+  station_->SetOutputAskedElsewhere(1, 700, false, in_time);
+  Settle();
+  EXPECT_EQ(SentSinceLast(), "0G 1G 1S") << "HV 2 alone is set";
+  std::lock_guard<std::mutex> lock(listener_->mutex);
+  const auto said = [&](const std::string& text) {
+    return std::count(listener_->events.begin(), listener_->events.end(), text);
+  };
+  EXPECT_EQ(said("Remote command c-1 not run: a Stop was asked for after it came"), 2);
+  EXPECT_EQ(said("Remote command c-2 not run: it expired on its way to the supplies"), 1);
+  EXPECT_EQ(said("Remote command c-3 not run: a Stop was asked for after it came"), 0);
+}
 
 TEST_F(StationTest, AReadingGoesOnceToTheLogTheWindowAndEachListenerAndTheWindowHearsOnlyOnItsThread) {
   station_->FindDevices();
