@@ -45,7 +45,11 @@ std::vector<BrokerMessage> RemoteCommandDesk::Answer(const RemoteCommand& comman
                                                      const std::optional<wxString>& refusal,
                                                      WallClock::time_point now) const {
   std::vector<BrokerMessage> answers;
-  answers.push_back({topics_.Ack(), AckPayload(command.id, !refusal, refusal.value_or(wxString()), now, offset_)});
+  // A Stop is taken without a valid id too; with none, nothing can be
+  // answered by it.
+  if (!command.id.empty()) {
+    answers.push_back({topics_.Ack(), AckPayload(command.id, !refusal, refusal.value_or(wxString()), now, offset_)});
+  }
   if (refusal) answers.push_back({topics_.Events(), EventPayload(now, RefusedCommandText(command.id, *refusal), offset_)});
   return answers;
 }

@@ -95,6 +95,11 @@ TEST(RemoteCommandDeskTest, ARefusalIsAnsweredByItsIdAndToldOnTheEvents) {
   const auto ran = desk.Answer(*taken.run, std::nullopt, Now());
   ASSERT_EQ(ran.size(), 1u);
   EXPECT_NE(ran[0].payload.find(R"("result":"accepted")"), std::string::npos);
+
+  // A Stop without a valid id runs, and has nothing to be answered by.
+  const auto stop = desk.Take(kMine.Command(), R"({"op":"stop","id":17})", false, Now());
+  ASSERT_TRUE(stop.run);
+  EXPECT_TRUE(desk.Answer(*stop.run, std::nullopt, Now()).empty());
 }
 
 }  // namespace
