@@ -14,9 +14,10 @@ namespace kolvane {
 
 class StationHistories {
  public:
-  // Six hours a channel at one reading a second: about 1.3 MB a station
-  // (see README's performance notes), so a board of a hundred stations
-  // stays near a hundred megabytes after a working day.
+  // Six hours a channel at one reading a second: 2.2 MB a station when
+  // full (measured: twenty stations filled, the process's resident memory
+  // before and after), so a board of fifty stations holds about 110 MB
+  // after a working day.
   static constexpr std::size_t kKeptPerChannel = 6 * 3600;
   // Past this many stations, the rest are not kept.
   static constexpr std::size_t kMostStations = 1000;

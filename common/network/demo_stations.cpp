@@ -69,7 +69,9 @@ void DemoStations::Run() {
     }
     for (std::size_t b = 0; b < benches_.size(); ++b) {
       Bench& bench = *benches_[b];
-      const bool away = b == 2 && second % kOfflineEvery >= kOfflineEvery - kOfflineFor;
+      // Away from 10 s into each minute, while HV 2 of the second is still
+      // tripped, so that a person sees both at once.
+      const bool away = b == 2 && second % kOfflineEvery >= 10 && second % kOfflineEvery < 10 + kOfflineFor;
       if (away) {
         if (bench.client) {
           bench.client->Stop({BrokerMessage{bench.topics.Status(), "offline", true}}, std::chrono::milliseconds(0));

@@ -5,7 +5,8 @@
 //   demo-bench-1   both outputs on, readings once a second that wander a little
 //   demo-bench-2   HV 2 trips now and then (45 s apart), stays tripped for
 //                  20 s and is switched on again
-//   demo-bench-3   quits for 15 s of every minute ("offline"), then comes back
+//   demo-bench-3   quits for 15 s of every minute ("offline"), 10 s in, then
+//                  comes back
 // Nothing is random between runs: a person sees the same demo each time.
 #include <condition_variable>
 #include <memory>

@@ -33,8 +33,7 @@ class LocalBroker {
   // What the thread that starts the broker, stays while it runs and stops
   // it shares with this; each system's own. Linux ends the broker when
   // that thread ends (its parent-death signal), so the broker does not
-  // outlive a board that was killed; but for one started by root, which
-  // becomes another user and so loses that signal.
+  // outlive a board that was killed.
   struct Keeper;
 
  private:

@@ -107,6 +107,10 @@ std::shared_ptr<LocalBroker> LocalBroker::Start(wxString* problem) {
          << "allow_anonymous true\n"
          << "persistence false\n"
          << "log_dest none\n";
+  // Started by root, Mosquitto becomes the user "mosquitto", and a process
+  // that changes its user loses the parent-death signal that ends it with
+  // the board: it stays root here (on loopback, with nothing to keep).
+  if (geteuid() == 0) config << "user root\n";
   config.close();
   if (!config || port == 0) {
     std::error_code ignored;
