@@ -18,6 +18,7 @@
 #include "local_broker.h"
 #include "network_at_start.h"
 #include "network_dialog.h"
+#include "replace_file_aside.h"
 
 namespace kolvane {
 
@@ -217,13 +218,11 @@ bool KolvaneBoardFrame::OpenChart(long row) {
   ChartFrame* open = chart(station);
   if (!open) {
     open = new ChartFrame(this, wxString::Format(_("Chart: %s"), wxString::FromUTF8(station)), *history,
-                          [files = services_.files](const wxString& path, ChartFrame::MakeBytes make) {
+                          [this](const wxString& path, ChartFrame::MakeBytes make) {
                             // Made and written on a thread of its own: a share may stall.
-                            try {
-                              std::thread([files, path = path.utf8_string(), make = std::move(make)] {
-                                files->ReplaceFile(MakeFixedPath(wxString::FromUTF8(path)), make());
-                              }).detach();
-                            } catch (const std::system_error&) {
+                            if (!ReplaceFileAside(services_.files, MakeFixedPath(path), std::move(make))) {
+                              SetStatusText(_("Not saved: no thread could be had"), 0);
+                              link_text_.clear();
                             }
                           });
     open->Bind(wxEVT_CLOSE_WINDOW, [this, station](wxCloseEvent& event) {
@@ -257,9 +256,9 @@ void KolvaneBoardFrame::OnNetwork(wxCommandEvent&) {
   settings_ = edit->settings;
   demo_.reset();
   const unsigned edit_number = ++network_edits_;
-  RunAside([this, files = services_.files, path = services_.paths.NetworkFile(), edit = *edit, before,
-            edit_number]() -> std::function<void()> {
-    files->ReplaceFile(path, FormatNetworkFile(edit.settings));
+  ReplaceFileAside(services_.files, services_.paths.NetworkFile(),
+                   [settings = edit->settings] { return FormatNetworkFile(settings); });
+  RunAside([this, edit = *edit, before, edit_number]() -> std::function<void()> {
     wxString problem;
     const std::string password = PasswordAfterEdit(edit, before, &problem);
     return [this, settings = edit.settings, password, problem, edit_number] {

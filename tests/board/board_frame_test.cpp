@@ -138,6 +138,11 @@ TEST_F(BoardFrameTest, AStationsChartOpensOnItsRowAndFollowsItsReadings) {
   frame_->TakeNews();
   EXPECT_TRUE(testing::RunEventsUntil([&] { return chart->LatestText().Contains("HV 1: 2.000 mA"); }))
       << chart->LatestText();
+  // Saved off the window's thread.
+  const std::string csv = folder_ / "bench-1.csv";
+  chart->SaveReadings(wxString::FromUTF8(csv));
+  const auto saved = [&] { return testing::TempFolder::Read(csv).find(",2.000,1500") != std::string::npos; };
+  EXPECT_TRUE(testing::RunEventsUntil(saved)) << testing::TempFolder::Read(csv);
 }
 
 // The broker being unreachable is told in the status bar once for the
