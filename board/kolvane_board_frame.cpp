@@ -196,7 +196,7 @@ void KolvaneBoardFrame::TakeNews() {
   const BoardMoment now = BoardNow();
   list_->ShowRows(model_->Rows(now));
   BoardCounts counts = model_->Counts(now);
-  counts.malformed += taken.dropped;  // lost to the inbox's bound: not shown either
+  counts.lost = taken.dropped;
   const wxString counts_text = BoardCountsText(counts);
   if (GetStatusBar()->GetStatusText(1) != counts_text) SetStatusText(counts_text, 1);
 }

@@ -73,6 +73,7 @@ struct BoardCounts {
   std::uint64_t malformed = 0;        // payloads that did not parse
   std::uint64_t unknown_topics = 0;   // topics no station publishes
   std::uint64_t stations_refused = 0; // messages of stations past the bound
+  std::uint64_t lost = 0;             // never reached the model (the board's inbox was full)
 };
 
 // A reading taken in as news of its output (newer than the one before).

@@ -60,6 +60,11 @@ wxString BoardCountsText(const BoardCounts& counts) {
                            Count(counts.tripped));
   const Count ignored = counts.malformed + counts.unknown_topics + counts.stations_refused;
   if (ignored) text += wxString::Format(wxPLURAL("; %llu message ignored", "; %llu messages ignored", ignored), ignored);
+  if (counts.lost) {
+    text += wxString::Format(wxPLURAL("; %llu message lost, the board fell behind",
+                                      "; %llu messages lost, the board fell behind", counts.lost),
+                             Count(counts.lost));
+  }
   return text;
 }
 

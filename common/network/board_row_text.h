@@ -33,8 +33,8 @@ wxString AgeText(std::chrono::milliseconds age);
 enum class RowLook { kPlain, kGrey, kRed };
 RowLook LookOf(const BoardRow& row);
 
-// "3 stations, 1 offline, 1 output tripped", and what was refused when
-// anything was.
+// "3 stations, 1 offline, 1 output tripped", and what was ignored or lost
+// when anything was.
 wxString BoardCountsText(const BoardCounts& counts);
 
 }  // namespace kolvane

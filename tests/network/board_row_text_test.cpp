@@ -68,6 +68,9 @@ TEST(BoardRowTextTest, TheStateColumnSaysAStationIsOffline) {
   counts.malformed = 2;
   counts.stations_refused = 1;
   EXPECT_EQ(BoardCountsText(counts), "12 stations, 0 offline, 1 output tripped; 3 messages ignored");
+  counts.lost = 1;
+  EXPECT_EQ(BoardCountsText(counts),
+            "12 stations, 0 offline, 1 output tripped; 3 messages ignored; 1 message lost, the board fell behind");
 }
 
 }  // namespace
