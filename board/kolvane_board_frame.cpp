@@ -149,20 +149,22 @@ void KolvaneBoardFrame::Connect(const NetworkSettings& settings, const std::stri
   NetworkSettings checked = settings;
   checked.station = "board";
   checked.remote_commands = false;
+  // The inbox and the model start again: what was heard belongs to the
+  // broker before.
+  inbox_ = std::make_shared<BoardInbox>();
+  model_ = std::make_unique<BoardModel>(settings.root_topic);
   const wxString problem = NetworkSettingsProblem(checked);
   if (!problem.empty()) {
     ShowLink(wxString::Format(_("Not connected: %s (Network, Network settings...)"), problem));
+    TakeNews();
     return;
   }
-  // The inbox and the model start again: what was heard belongs to that broker.
-  inbox_ = std::make_shared<BoardInbox>();
-  model_ = std::make_unique<BoardModel>(settings.root_topic);
-  root_ = settings.root_topic;
+  broker_text_ = wxString::Format("%s:%d", wxString::FromUTF8(settings.host), settings.port);
   BrokerClient::Options options =
       BrokerOptionsFor(settings, password, "kolvane-board-" + StationNameFrom(wxGetHostName().utf8_string()));
   options.subscriptions = BoardSubscriptions(settings.root_topic);
   client_ = std::make_unique<BrokerClient>(std::move(options), inbox_);
-  ShowLink(wxString::Format(_("Connecting to %s:%d"), wxString::FromUTF8(settings.host), settings.port));
+  ShowLink(wxString::Format(_("Connecting to %s"), broker_text_));
   TakeNews();
 }
 
@@ -177,7 +179,7 @@ void KolvaneBoardFrame::TakeNews() {
   BoardInbox::Taken taken = inbox_->Take();
   for (const LinkNews& news : taken.links) {
     if (news.link == BrokerClient::Link::kConnected) {
-      ShowLink(_("Connected to the broker"));
+      ShowLink(wxString::Format(_("Connected to %s"), broker_text_));
     } else {
       ShowLink(news.text);
     }

@@ -98,7 +98,7 @@ class KolvaneBoardFrame : public wxFrame {
   std::unique_ptr<BrokerClient> client_;
   std::shared_ptr<BoardInbox> inbox_;
   std::unique_ptr<BoardModel> model_;
-  std::string root_;
+  wxString broker_text_;  // "host:port" of the broker connected to
   StationHistories histories_;
   std::map<std::string, ChartFrame*> charts_;
   // The settings the board connects with, once read; what the dialog opens on.

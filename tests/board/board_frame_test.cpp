@@ -181,7 +181,7 @@ TEST_F(BoardFrameTest, TheDemoShowsItsStationsAndItsBrokerGoesWithTheBoard) {
       << list->GetItemCount() << " rows; " << Status(0);
   EXPECT_EQ(Cell(tripped_row(), BoardColumn::kStation), "demo-bench-2");
   EXPECT_EQ(Cell(tripped_row(), BoardColumn::kOutput), "HV 2");
-  EXPECT_EQ(Status(0), "Connected to the broker");
+  EXPECT_EQ(Status(0), wxString::Format("Connected to 127.0.0.1:%d", frame_->demo_port()));
   EXPECT_TRUE(frame_->demo_running());
   const int port = frame_->demo_port();
   EXPECT_TRUE(PortAnswers(port));
