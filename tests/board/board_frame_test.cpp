@@ -147,12 +147,16 @@ TEST_F(BoardFrameTest, AStationsChartOpensOnItsRowAndFollowsItsReadings) {
 
 // The broker being unreachable is told in the status bar once for the
 // outage, however often the client tries again.
+// The broker is the one Network.txt names, read at start, whether or not
+// this machine's station publishes.
 TEST_F(BoardFrameTest, AnUnreachableBrokerIsToldOnce) {
-  NetworkSettings settings = DefaultNetworkSettings("board");
-  settings.host = "127.0.0.1";
-  settings.port = 1;  // tcpmux: never served
-  settings.tls = false;
-  frame_->Connect(settings, std::string());
+  testing::TempFolder::Write(folder_ / "Network.txt",
+                             "publish = no\r\nhost = 127.0.0.1\r\nport = 1\r\ntls = no\r\n");  // tcpmux: never served
+  frame_->Destroy();
+  ASSERT_TRUE(testing::WaitUntilDestroyed(frame_));
+  frame_ = new KolvaneBoardFrame(
+      nullptr, BoardServices{DataPaths(wxString::FromUTF8(folder_.path())), std::make_shared<IOFile>(), true});
+  frame_->Show();
   ASSERT_TRUE(testing::RunEventsUntil([&] { return Status(0) == "Broker unreachable"; }));
   const int changes = frame_->link_changes();
   // The client tries again after 1 s, then 2 s more.
@@ -160,8 +164,7 @@ TEST_F(BoardFrameTest, AnUnreachableBrokerIsToldOnce) {
   EXPECT_EQ(Status(0), "Broker unreachable");
   EXPECT_EQ(frame_->link_changes(), changes);
 
-  settings.host.clear();
-  frame_->Connect(settings, std::string());
+  frame_->Connect(DefaultNetworkSettings("board"), std::string());
   EXPECT_EQ(Status(0), "Not connected: No broker host is set (Network, Network settings...)");
 }
 
