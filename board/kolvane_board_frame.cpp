@@ -256,7 +256,10 @@ void KolvaneBoardFrame::OnNetwork(wxCommandEvent&) {
   const std::optional<NetworkEdit> edit = NetworkDialog::Edit(this, before, !password_.empty());
   if (!edit) return;
   settings_ = edit->settings;
-  demo_.reset();
+  if (demo_) {
+    demo_.reset();
+    SetTitle(_("KolvaneBoard"));
+  }
   const unsigned edit_number = ++network_edits_;
   ReplaceFileAside(services_.files, services_.paths.NetworkFile(),
                    [settings = edit->settings] { return FormatNetworkFile(settings); });
@@ -296,7 +299,8 @@ void KolvaneBoardFrame::StartDemo() {
       settings.keep_alive_seconds = DemoStations::kKeepAliveSeconds;
       ++network_edits_;  // a password still on its way is not for this broker
       Connect(settings, std::string());
-      SetTitle(_("KolvaneBoard (demo)"));
+      // As the demo programs say it: a simulated reading never passes for a real one.
+      SetTitle(_("KolvaneBoard (simulated)"));
     };
   });
 }

@@ -186,6 +186,7 @@ TEST_F(BoardFrameTest, TheDemoShowsItsStationsAndItsBrokerGoesWithTheBoard) {
   EXPECT_EQ(Cell(tripped_row(), BoardColumn::kOutput), "HV 2");
   EXPECT_EQ(Status(0), wxString::Format("Connected to 127.0.0.1:%d", frame_->demo_port()));
   EXPECT_TRUE(frame_->demo_running());
+  EXPECT_EQ(frame_->GetTitle(), "KolvaneBoard (simulated)");
   const int port = frame_->demo_port();
   EXPECT_TRUE(PortAnswers(port));
   frame_->Destroy();
