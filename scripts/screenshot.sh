@@ -16,8 +16,29 @@
 #   screenshot.sh chart-windows  docs/chart-windows.png: the same under wine,
 #                          the real USBKolvaneSupply.exe, supply 2 unplugged
 #                          from the emulated bus for a while
+#   screenshot.sh board    docs/board.png: KolvaneBoard --demo, its three
+#                          stations a few seconds in, one output tripped and
+#                          one station offline
+#                          (needs build/ and Mosquitto)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = board ]; then
+  cmake --build build --target KolvaneBoard >/dev/null
+  out=$PWD/docs/board.png
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    build/bin/KolvaneBoard --demo & pid=$!
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "^KolvaneBoard" | head -n 1)
+    [ -n "$wid" ] || { echo "no window" >&2; kill "$pid"; exit 1; }
+    sleep 13                              # HV 2 of demo-bench-2 trips 4 s in, demo-bench-3 quits 10 s in
+    import -window "$wid" "$1"
+    xdotool windowfocus --sync "$wid" key ctrl+q
+    for i in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+  ' _ "$out"
+  echo "wrote $out"
+  exit 0
+fi
 
 # under_wine OUT BODY: the real USBKolvaneSupply.exe under wine against two
 # emulated supplies, on a fresh data folder; BODY (bash: $data, $wid, $1 the

@@ -16,10 +16,11 @@ install_into_stage() { DESTDIR=$stage cmake --install "$build" --prefix /usr >/d
 
 install_into_stage || { fail "cmake --install failed"; finish; exit 1; }
 for f in usr/bin/USBKolvaneSupply usr/bin/KolvaneExcel usr/bin/USBKolvaneSupply-demo \
-         usr/bin/KolvaneExcel-demo; do
+         usr/bin/KolvaneExcel-demo usr/bin/KolvaneBoard; do
   [ -x "$stage/$f" ] && pass "/$f" || fail "/$f missing or not executable"
 done
-for f in usr/share/applications/usbkolvanesupply.desktop usr/share/applications/kolvaneexcel.desktop; do
+for f in usr/share/applications/usbkolvanesupply.desktop usr/share/applications/kolvaneexcel.desktop \
+         usr/share/applications/kolvaneboard.desktop; do
   if desktop-file-validate "$stage/$f"; then pass "/$f is a valid desktop entry"; else fail "/$f"; fi
 done
 [ -f "$stage/usr/lib/udev/rules.d/70-kolvane-supply.rules" ] && pass "udev rule in /usr/lib/udev/rules.d" \

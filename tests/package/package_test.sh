@@ -95,7 +95,8 @@ for f in /usr/bin/USBKolvaneSupply /usr/bin/KolvaneExcel /usr/bin/USBKolvaneSupp
          /usr/share/applications/usbkolvanesupply.desktop /usr/share/applications/kolvaneexcel.desktop \
          /usr/share/icons/hicolor/scalable/apps/kolvane.svg /usr/lib/udev/rules.d/70-kolvane-supply.rules \
          /usr/share/man/man1/USBKolvaneSupply.1.gz /usr/share/man/man1/KolvaneExcel.1.gz \
-         /usr/share/man/man1/USBKolvaneSupply-demo.1.gz /usr/share/doc/kolvane/README.md; do
+         /usr/share/man/man1/USBKolvaneSupply-demo.1.gz /usr/share/doc/kolvane/README.md \
+         /usr/bin/KolvaneBoard /usr/share/applications/kolvaneboard.desktop /usr/share/man/man1/KolvaneBoard.1.gz; do
   [ -e "$f" ] || fail "$f not installed"
 done
 pass "programs, desktop entries, icon, udev rule, man pages and README installed"

@@ -59,13 +59,14 @@ state_of() {
 }
 
 run "$setup" /S || fail "first install: exit status $?"
-for f in USBKolvaneSupply.exe KolvaneExcel.exe USBKolvaneSupply-demo.exe KolvaneExcel-demo.exe Uninstall.exe; do
+for f in USBKolvaneSupply.exe KolvaneExcel.exe USBKolvaneSupply-demo.exe KolvaneExcel-demo.exe KolvaneBoard.exe \
+         Uninstall.exe; do
   [ -f "$programs/$f" ] || fail "no $f under Program Files"
 done
 cmp -s "$programs/USBKolvaneSupply.exe" "$(dirname "$setup")/bin/USBKolvaneSupply.exe" \
   || fail "the installed panel is not the one built"
-[ -f "$menu/USBKolvaneSupply.lnk" ] && [ -f "$menu/KolvaneExcel.lnk" ] \
-  && [ "$(ls "$menu" | wc -l)" -eq 2 ] && pass "Start-menu entries for the two real programs" \
+[ -f "$menu/USBKolvaneSupply.lnk" ] && [ -f "$menu/KolvaneExcel.lnk" ] && [ -f "$menu/KolvaneBoard.lnk" ] \
+  && [ "$(ls "$menu" | wc -l)" -eq 3 ] && pass "Start-menu entries for the two real programs and the board" \
   || fail "Start menu holds: $(ls "$menu" 2>&1)"
 for folder in "$data" "$demo_data"; do
   if [ "$(cat "$folder/Settings_1.txt")" = $'C 0000 0\r' ] && [ "$(cat "$folder/Settings_2.txt")" = $'C 0000 0\r' ] \

@@ -1,0 +1,32 @@
+// KolvaneBoard's application object and entry. "--demo" starts the demo at
+// once: a broker of its own on this machine and three simulated stations.
+#include <wx/app.h>
+#include <wx/image.h>
+
+#include <memory>
+
+#include "data_paths.h"
+#include "io_file.h"
+#include "kolvane_board_frame.h"
+#include "running_mark.h"
+
+class KolvaneBoardApp : public wxApp {
+ public:
+  bool OnInit() override {
+    // The options are the board's own: wx's are not offered.
+    bool demo = false;
+    for (int i = 1; i < argc; ++i) demo = demo || argv[i] == "--demo";
+    wxInitAllImageHandlers();
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    kolvane::HoldRunningMark();
+    auto* frame = new kolvane::KolvaneBoardFrame(
+        nullptr, kolvane::BoardServices{kolvane::ProgramDataPaths(), std::make_shared<kolvane::IOFile>(), true});
+    frame->Show();
+    SetTopWindow(frame);
+    if (demo) frame->StartDemo();
+    return true;
+  }
+};
+
+wxIMPLEMENT_APP(KolvaneBoardApp);
