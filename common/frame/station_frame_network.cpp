@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "broker_passwords.h"
+#include "network_at_start.h"
 #include "network_dialog.h"
 #include "network_settings.h"
 #include "remote_command.h"
@@ -26,37 +26,8 @@
 namespace kolvane {
 namespace {
 
-// Network.txt is a few hundred bytes; a larger file is not one.
-constexpr std::size_t kNetworkFileMost = 64 * 1024;
 // How long quitting waits for the broker to take the station's "offline".
 constexpr std::chrono::milliseconds kOfflineBound{300};
-
-std::string PasswordKey(const NetworkSettings& settings) {
-  return BrokerPasswords::KeyOf(settings.user, settings.host, settings.port);
-}
-
-// What the station starts publishing with: Network.txt over the defaults (no
-// file: not publishing), and the password kept for its user.
-struct NetworkAtStart {
-  NetworkSettings settings;
-  std::string password;
-  std::vector<wxString> problems;  // for the status bar
-};
-
-NetworkAtStart ReadNetworkAtStart(IOFile& files, const FixedPath& path, const std::string& host_name) {
-  NetworkAtStart got{DefaultNetworkSettings(host_name), {}, {}};
-  if (const std::optional<std::string> bytes = files.ReadSmallFile(path, kNetworkFileMost)) {
-    NetworkFileReading reading = ParseNetworkFile(*bytes, got.settings);
-    got.settings = std::move(reading.settings);
-    got.problems = std::move(reading.problems);
-  }
-  if (!got.settings.user.empty()) {
-    wxString problem;
-    got.password = BrokerPasswords(UserPasswordsFolder()).Read(PasswordKey(got.settings), &problem).value_or("");
-    if (!problem.empty()) got.problems.push_back(problem);
-  }
-  return got;
-}
 
 // Runs `job` on a thread of its own, left to end by itself; it holds copies
 // and posts its result back through a WindowMail. False when no thread
@@ -146,20 +117,10 @@ void StationFrame::EditNetwork() {
     ConfigurePublisher(settings, broker_password_);
     return;
   }
-  const bool queued = RunAside([this, mail = network_mail_, settings, old_key = PasswordKey(before), edit_number,
-                                action = edit->password_action, typed = edit->password] {
-    const BrokerPasswords passwords(UserPasswordsFolder());
+  const bool queued = RunAside([this, mail = network_mail_, edit = *edit, before, edit_number] {
     wxString problem;
-    std::string password;
-    if (action == PasswordAction::kReplace) {
-      password = typed;
-      passwords.Write(PasswordKey(settings), typed, &problem);
-    } else if (action == PasswordAction::kForget) {
-      passwords.Write(old_key, std::string(), &problem);
-    } else if (!settings.user.empty()) {
-      password = passwords.Read(PasswordKey(settings), &problem).value_or("");
-    }
-    mail->Send([this, settings, password, problem, edit_number](StationWindow&) {
+    const std::string password = PasswordAfterEdit(edit, before, &problem);
+    mail->Send([this, settings = edit.settings, password, problem, edit_number](StationWindow&) {
       if (!problem.empty()) ShowStatus(problem);
       if (edit_number != network_edits_) return;  // a later OK has said what holds
       broker_password_ = password;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "broker_options.h"
 #include "station_payloads.h"
 
 namespace kolvane {
@@ -87,17 +88,7 @@ void StationPublisher::Start(const NetworkSettings& settings, const std::string&
   password_ = password;
   topics_.emplace(settings.root_topic, settings.station);
   station_ = settings.station;
-  BrokerClient::Options options;
-  options.host = settings.host;
-  options.port = settings.port;
-  options.client_id = "kolvane-station-" + settings.station;
-  options.tls = settings.tls;
-  options.ca_file = settings.ca_file;
-  options.cert_file = settings.cert_file;
-  options.key_file = settings.key_file;
-  options.user = settings.user;
-  options.password = password;
-  options.keep_alive_seconds = settings.keep_alive_seconds;
+  BrokerClient::Options options = BrokerOptionsFor(settings, password, "kolvane-station-" + settings.station);
   options.will = BrokerMessage{topics_->Status(), "offline", true};
   const std::string events = topics_->Events();
   const UtcOffset offset = offset_;

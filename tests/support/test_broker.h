@@ -38,6 +38,8 @@ class TestBroker {
   bool Running() const { return pid_ > 0; }
 
   int port() const { return port_; }
+  // The broker process while it runs (benches read its CPU time).
+  pid_t pid() const { return pid_; }
   // The certificates (make_test_certificates.sh).
   std::string File(const std::string& name) const { return folder_ / name; }
   // What the broker logged.
