@@ -161,7 +161,8 @@ void KolvaneBoardFrame::Connect(const NetworkSettings& settings, const std::stri
   }
   broker_text_ = wxString::Format("%s:%d", wxString::FromUTF8(settings.host), settings.port);
   BrokerClient::Options options =
-      BrokerOptionsFor(settings, password, "kolvane-board-" + StationNameFrom(wxGetHostName().utf8_string()));
+      BrokerOptionsFor(settings, password, "kolvane-board-" + StationNameFrom(wxGetHostName().utf8_string()) + "-" +
+                                         std::to_string(wxGetProcessId()));
   options.subscriptions = BoardSubscriptions(settings.root_topic);
   client_ = std::make_unique<BrokerClient>(std::move(options), inbox_);
   ShowLink(wxString::Format(_("Connecting to %s"), broker_text_));

@@ -15,6 +15,11 @@ void BoardInbox::LinkChanged(BrokerClient::Link link, const wxString& text) {
 
 std::vector<BrokerMessage> BoardInbox::MessageArrived(const std::string& topic, const std::string& payload,
                                                       bool retained) {
+  if (payload.size() > kLargestPayload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++dropped_;
+    return {};
+  }
   InboxMessage message{topic, payload, retained, BoardNow()};
   std::lock_guard<std::mutex> lock(mutex_);
   if (messages_.size() >= bound_) {

@@ -37,6 +37,10 @@ class BoardInbox : public BrokerClient::Listener {
  public:
   // A thousand stations' two readings and heartbeat for a few seconds.
   static constexpr std::size_t kBound = 10000;
+  // A station's messages are a few hundred bytes; a larger one is none of
+  // theirs, and is dropped unkept (counted as lost), so that the messages
+  // waiting, and a tick's parsing of them, stay small whatever comes.
+  static constexpr std::size_t kLargestPayload = 4096;
 
   explicit BoardInbox(std::size_t bound = kBound) : bound_(bound) {}
 

@@ -30,5 +30,15 @@ TEST(BoardInboxTest, KeepsTheNewestUpToItsBoundAndCountsWhatItLost) {
   EXPECT_EQ(taken.dropped, 2u) << "counted since the start";
 }
 
+TEST(BoardInboxTest, APayloadLargerThanAnyStationsIsNotKept) {
+  BoardInbox inbox;
+  inbox.MessageArrived("kolvane/a/status", std::string(BoardInbox::kLargestPayload + 1, 'x'), false);
+  inbox.MessageArrived("kolvane/a/status", std::string(BoardInbox::kLargestPayload, 'x'), false);
+  const BoardInbox::Taken taken = inbox.Take();
+  ASSERT_EQ(taken.messages.size(), 1u);
+  EXPECT_EQ(taken.messages[0].payload.size(), BoardInbox::kLargestPayload);
+  EXPECT_EQ(taken.dropped, 1u);
+}
+
 }  // namespace
 }  // namespace kolvane
