@@ -37,7 +37,7 @@ use warnings;
 use Errno qw(EEXIST ELOOP);
 use Fcntl qw(:DEFAULT :mode);
 use File::Path qw(make_path);
-use File::Spec;
+use Cwd qw(getcwd);
 
 my ($folder, $group, $help) = @ARGV;
 defined $folder && $folder ne '' or die "Usage: make-data-folder FOLDER [GROUP [HELP_FILE]]\n";
@@ -45,7 +45,7 @@ $group //= '';
 $help //= '';
 # Read after entering the data folder: a path relative to where we were
 # called from must not be taken as one inside it.
-$help = File::Spec->rel2abs($help) if $help ne '';
+$help = getcwd() . "/$help" if $help ne '' && $help !~ m{^/};
 my $gid = $group ne '' ? getgrnam($group) : undef;
 
 sub left_alone {
