@@ -2,6 +2,7 @@
 // once: a broker of its own on this machine and three simulated stations.
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "io_file.h"
 #include "kolvane_board_frame.h"
 #include "running_mark.h"
+#include "system_end.h"
 
 class KolvaneBoardApp : public wxApp {
  public:
@@ -24,6 +26,11 @@ class KolvaneBoardApp : public wxApp {
         nullptr, kolvane::BoardServices{kolvane::ProgramDataPaths(), std::make_shared<kolvane::IOFile>(), true});
     frame->Show();
     SetTopWindow(frame);
+    // A signal or the session's end closes the board as Quit does: its
+    // demo's broker and stations stop with it.
+    kolvane::EndAtTheSystemsWord(*this, [frame = wxWeakRef<kolvane::KolvaneBoardFrame>(frame)](bool sequence_only) {
+      if (frame && !sequence_only) kolvane::CloseForTheSystem(*frame);
+    });
     if (demo) frame->StartDemo();
     return true;
   }

@@ -98,6 +98,8 @@ void ChannelEngine::ReportReading(int channel) {
 
 void ChannelEngine::UsbGo() {
   go_flag_ = true;
+  // Go is what is asked of every output now, one that is away too.
+  for (bool& owed : stop_owed_) owed = false;
   if (stopping_) {
     // Go while outputs ramp down to stop: they hold where they are.
     stopping_ = false;
@@ -136,9 +138,11 @@ void ChannelEngine::UsbStop() {
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     if (Judge(i, kCommandStop, answered[i]) != Outcome::kGoodEcho) {
       guard_[i].Halt();  // no ramp goes on; whether the output is off, the supply did not say
+      OweStop(i);
       continue;
     }
     guard_[i].SwitchedOff();
+    stop_owed_[i] = false;
     trip_off_unconfirmed_[i] = false;
     reports_.StopReadTimer();
     reports_.ReadingsCleared();  // all four displays, whichever channel answered
@@ -173,10 +177,35 @@ bool ChannelEngine::StopOne(int channel) {
   const bool answered = link_.UsbExchange(channel, report_[channel], reply_[channel]);
   if (Judge(channel, kCommandStop, answered) != Outcome::kGoodEcho) {
     guard_[channel].Halt();
+    OweStop(channel);
     return false;
   }
   guard_[channel].SwitchedOff();
+  stop_owed_[channel] = false;
   return true;
+}
+
+void ChannelEngine::OweStop(int channel) {
+  // One known to be off (it answered a 'C' before) is not owed one; one
+  // that may have taken a command it did not confirm is.
+  if (guard_[channel].On() || link_.InDoubt(channel)) stop_owed_[channel] = true;
+}
+
+void ChannelEngine::SendOwedStop(int channel) {
+  const bool tripped = trip_off_unconfirmed_[channel];
+  if (!stop_owed_[channel] && !tripped) return;
+  wxString text;
+  if (StopOne(channel)) {
+    trip_off_unconfirmed_[channel] = false;
+    text = wxString::Format(tripped ? wxGetTranslation("HV %d came back; sent Stop, as its latched trip asks")
+                                    : wxGetTranslation("HV %d came back; sent Stop, as asked while it was away"),
+                            channel + 1);
+    TellStates();
+  } else {
+    text = wxString::Format(wxGetTranslation("HV %d came back but did not confirm its Stop"), channel + 1);
+  }
+  reports_.ShowStatus(text);
+  reports_.Event(text);
 }
 
 void ChannelEngine::UsbRead() {
@@ -270,6 +299,7 @@ void ChannelEngine::LookForLostSupplies() {
     lost_told_[i] = false;
     reports_.ShowStatus(SupplyFoundAgainText(i));
     reports_.Event(SupplyFoundAgainText(i));
+    SendOwedStop(i);  // before anything else reaches it
   }
 }
 

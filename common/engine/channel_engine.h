@@ -98,7 +98,8 @@ class ChannelEngine {
   // After discovery: `before` are the channels' supply outputs as they
   // were. A latched trip follows its supply output to the channel it has
   // now (it stays where it was when its output is not found); a channel
-  // whose output changed forgets its set-point and ramp.
+  // whose output changed forgets its set-point and ramp. An output that owes
+  // a Stop is sent 'C' first.
   void DevicesFound(const DeviceIdentity (&before)[kChannelSlots]);
   // The ramp clock's tick: each output that ramps gets its next step.
   void RampStep();
@@ -110,8 +111,9 @@ class ChannelEngine {
   // While a channel is lost: looks for its output among the supplies present
   // now and gives it its channel back, saying so in the status bar; a supply
   // that is no lost channel's is named there too, and given nothing. A
-  // supply found again is sent nothing: the next reading, if the program is
-  // reading, is the first it hears.
+  // supply found again is sent nothing, unless a Stop asked for while it was
+  // away did not reach it (or its trip's 'C' did not): then 'C', first. The
+  // next reading, if the program is reading, is the first it hears else.
   void LookForLostSupplies();
   // The system says the interface at `path` went: the channel on it is
   // lost, and the status bar says so, even while nothing is being read.
@@ -153,6 +155,19 @@ class ChannelEngine {
   void PlaceTrips();
   // Sends one set-point and, answered, reports its reading; true if so.
   bool SendSetPoint(int channel, SetPoint set_point);
+  // An output on above a limit just lowered: down to `limit`, and the
+  // event log says so.
+  void BringDownToLimit(int channel, SetPoint limit);
+  // A 'C' to the output was not answered: it owes a Stop while it counts
+  // as on.
+  void OweStop(int channel);
+  // An output back (found again, or by discovery) that owes a Stop, or
+  // whose trip's 'C' was not answered, is sent 'C' now, and the event log
+  // says so.
+  void SendOwedStop(int channel);
+  // After discovery: each Stop owed goes with its output to the channel it
+  // has now (`before`: the channels' outputs as they were).
+  void PlaceOwedStops(const DeviceIdentity (&before)[kChannelSlots]);
 
   DeviceLink& link_;
   EngineReports& reports_;
@@ -163,6 +178,10 @@ class ChannelEngine {
   // A trip's 'C' the supply did not answer: sent again before each read
   // until it is.
   bool trip_off_unconfirmed_[kChannelSlots] = {};
+  // A Stop's 'C' the output did not answer (it was away, or silent), and no
+  // Go asked for since: it counts as on, and is sent 'C' before anything
+  // else when it comes back.
+  bool stop_owed_[kChannelSlots] = {};
   bool protection_known_ = true;
   std::function<OutputGuard::Clock::time_point()> now_ = [] { return OutputGuard::Clock::now(); };  // the event log has the channel lost
   bool go_flag_ = false;

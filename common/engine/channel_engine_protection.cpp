@@ -11,14 +11,36 @@ namespace kolvane {
 
 void ChannelEngine::Configure(const ProtectionSettings& settings) {
   for (int i = 0; i < kChannelSlots; ++i) {
-    if (!guard_[i].Configure(settings.output[i])) continue;
-    const wxString text = wxString::Format(
-        wxGetTranslation("HV %d: the ramp ended where it was, above the new limit of %d V"), i + 1,
-        static_cast<int>(settings.output[i].limit_volts));
-    reports_.ShowStatus(text);
-    reports_.Event(text);
+    const OutputGuard::Reconfigured asked = guard_[i].Configure(settings.output[i]);
+    const int limit = static_cast<int>(settings.output[i].limit_volts);
+    if (asked.ramp_ended && !asked.down_to) {
+      const wxString text = wxString::Format(
+          wxGetTranslation("HV %d: the ramp ended where it was, above the new limit of %d V"), i + 1, limit);
+      reports_.ShowStatus(text);
+      reports_.Event(text);
+    }
+    if (asked.down_to && i < link_.ChannelCount()) BringDownToLimit(i, *asked.down_to);
   }
   TellStates();
+}
+
+void ChannelEngine::BringDownToLimit(int channel, SetPoint limit) {
+  // At the ramp-down rate, or at once without one.
+  const std::optional<SetPoint> at_once = guard_[channel].AskSet(limit, now_());
+  const int volts = static_cast<int>(limit.volts);
+  wxString text;
+  if (!at_once) {
+    text = wxString::Format(wxGetTranslation("HV %d is above the new limit of %d V; it ramps down to it"),
+                            channel + 1, volts);
+  } else if (SendSetPoint(channel, *at_once)) {
+    text = wxString::Format(wxGetTranslation("HV %d was above the new limit of %d V; set to %d V"), channel + 1,
+                            volts, volts);
+  } else {
+    text = wxString::Format(wxGetTranslation("HV %d is above the new limit of %d V; the supply did not take %d V"),
+                            channel + 1, volts, volts);
+  }
+  reports_.ShowStatus(text);
+  reports_.Event(text);
 }
 
 void ChannelEngine::StartWithTrips(const std::optional<TripRecord> (&trips)[2]) {
@@ -46,8 +68,31 @@ void ChannelEngine::DevicesFound(const DeviceIdentity (&before)[kChannelSlots]) 
     const bool same = i < link_.ChannelCount() && SameOutput(before[i], link_.Identity(i));
     if (!same) guard_[i].SupplyChanged();
   }
+  PlaceOwedStops(before);
   PlaceTrips();
+  for (int i = 0; i < link_.ChannelCount(); ++i) SendOwedStop(i);
   TellStates();
+}
+
+void ChannelEngine::PlaceOwedStops(const DeviceIdentity (&before)[kChannelSlots]) {
+  const bool owed[kChannelSlots] = {stop_owed_[0], stop_owed_[1]};
+  for (bool& o : stop_owed_) o = false;
+  for (int i = 0; i < kChannelSlots; ++i) {
+    if (!owed[i]) continue;
+    bool placed = false;
+    for (int j = 0; j < link_.ChannelCount(); ++j) {
+      // An output that cannot be told from another keeps its channel.
+      const bool same = before[i].Known() ? SameOutput(before[i], link_.Identity(j)) : i == j;
+      if (!same) continue;
+      stop_owed_[j] = true;
+      placed = true;
+    }
+    if (placed) continue;
+    const wxString text = wxString::Format(
+        wxGetTranslation("The supply output of HV %d, which did not confirm its Stop, was not found"), i + 1);
+    reports_.ShowStatus(text);
+    reports_.Event(text);
+  }
 }
 
 void ChannelEngine::PlaceTrips() {
@@ -117,11 +162,17 @@ bool ChannelEngine::Ramping() const {
 
 void ChannelEngine::RampStep() {
   if (!go_flag_) return;
-  const OutputGuard::Clock::time_point now = now_();
   bool stop_step_failed = false;
   for (int i = 0; i < link_.ChannelCount(); ++i) {
-    const std::optional<SetPoint> step = guard_[i].NextStep(now);
-    if (!step || SendSetPoint(i, *step)) continue;
+    // Each output's step is worked out just before it goes out, and the
+    // next one counts from its answer: two steps on the wire are never
+    // closer together than the time they were worked out for.
+    const std::optional<SetPoint> step = guard_[i].NextStep(now_());
+    if (!step) continue;
+    if (SendSetPoint(i, *step)) {
+      guard_[i].StepSent(now_());
+      continue;
+    }
     guard_[i].StepNotTaken();
     stop_step_failed = stop_step_failed || guard_[i].StopRamping();
   }

@@ -1,13 +1,16 @@
 #pragma once
 // The body of both applications' OnInit: image handlers, then the main
 // frame on the program's HID platform and the system's files, its title
-// marked when the supplies are simulated, shown and made the top window.
+// marked when the supplies are simulated, shown and made the top window;
+// the system's word to end goes through its shutdown sequence.
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/weakref.h>
 
 #include "program_supplies.h"
 #include "program_services.h"
 #include "running_mark.h"
+#include "system_end.h"
 
 namespace kolvane {
 
@@ -26,6 +29,11 @@ bool StartProgram(wxApp& app) {
   frame->SetPace(ProgramPace());
   frame->Show();
   app.SetTopWindow(frame);
+  // A signal, the display's or the session's end: the shutdown sequence,
+  // as at Quit.
+  EndAtTheSystemsWord(app, [frame = wxWeakRef<Frame>(frame)](bool sequence_only) {
+    if (frame) frame->EndAtTheSystemsWord(sequence_only);
+  });
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "protection_dialog.h"
 #include "reading_text.h"
 #include "screen_reader.h"
+#include "system_end.h"
 
 namespace kolvane {
 
@@ -204,6 +205,11 @@ void StationFrame::RunShutdownSequence() {
   read_timer_.Stop();
   station_.Shutdown();
   StopNetwork();
+}
+
+void StationFrame::EndAtTheSystemsWord(bool sequence_only) {
+  RunShutdownSequence();
+  if (!sequence_only) CloseForTheSystem(*this);
 }
 
 void StationFrame::OnQuit(wxCommandEvent&) {

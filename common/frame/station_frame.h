@@ -87,6 +87,10 @@ class StationFrame : public wxFrame, public StationWindow {
   // How Help and Open Output File start their viewer; tests record instead.
   void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
 
+  // The system's word to end (system_end.h): the shutdown sequence, as at
+  // Quit; then, unless `sequence_only`, the window goes.
+  void EndAtTheSystemsWord(bool sequence_only);
+
   // Handlers; each ignores its event and does not pass it on.
   void OnQuit(wxCommandEvent& event);
   void OnHelp(wxCommandEvent& event);

@@ -14,15 +14,24 @@ std::uint16_t WholeVolts(double volts) { return static_cast<std::uint16_t>(std::
 
 }  // namespace
 
-bool OutputGuard::Configure(const ProtectionSetting& setting) {
+OutputGuard::Reconfigured OutputGuard::Configure(const ProtectionSetting& setting) {
   if (setting.trip_milliamps != setting_.trip_milliamps || setting.trip_seconds != setting_.trip_seconds) {
     over_since_.reset();
   }
   setting_ = setting;
-  if (waiting_target_ && waiting_target_->volts > setting_.limit_volts) waiting_target_.reset();
-  if (!ramp_target_ || ramp_target_->volts <= setting_.limit_volts) return false;
-  ramp_target_.reset();  // holds at the last set-point the supply took
-  return true;
+  const std::uint16_t limit = setting_.limit_volts;
+  Reconfigured asked;
+  if (waiting_target_ && waiting_target_->volts > limit) waiting_target_.reset();
+  if (ramp_target_ && ramp_target_->volts > limit) {
+    ramp_target_.reset();  // holds at the last set-point the supply took
+    asked.ramp_ended = true;
+  }
+  // A ramp still under way goes to a set-point within the limit: down to
+  // it, if it is above.
+  if (!on_ || ramp_target_) return asked;
+  const SetPoint at = Present();
+  if (at.volts > limit) asked.down_to = SetPoint{limit, at.polarity};
+  return asked;
 }
 
 OutputView OutputGuard::View() const {
@@ -63,8 +72,11 @@ SetPoint OutputGuard::Present() const {
 }
 
 std::optional<SetPoint> OutputGuard::SetPointBeforeGo() const {
-  if (on_ || RateAwayFromZero() <= 0) return std::nullopt;
-  return SetPoint{0, waiting_target_ ? waiting_target_->polarity : Present().polarity};
+  if (on_) return std::nullopt;
+  if (RateAwayFromZero() > 0) return SetPoint{0, waiting_target_ ? waiting_target_->polarity : Present().polarity};
+  const bool limited = setting_.limit_volts < kMaxSetPointVolts;
+  if (!limited || (taken_ && taken_->volts <= setting_.limit_volts)) return std::nullopt;
+  return SetPoint{0, Present().polarity};
 }
 
 void OutputGuard::SwitchedOn(Clock::time_point now) {
@@ -164,6 +176,10 @@ std::optional<SetPoint> OutputGuard::NextStep(Clock::time_point now) {
   // Less than a volt since the last step: nothing to send yet.
   if (next != goal && step.volts == before) return std::nullopt;
   return step;
+}
+
+void OutputGuard::StepSent(Clock::time_point answered) {
+  if (answered > last_step_) last_step_ = answered;
 }
 
 void OutputGuard::StepNotTaken() {

@@ -6,8 +6,13 @@
 // thread; times come from the caller, so that a test sets them.
 //
 // A ramp moves the set-point in steps: each step at most the rate times the
-// time since the last step (and never more than the rate times
+// time since the step before went out (and never more than the rate times
 // kRampStepPeriod, however late the step comes), rounded to whole volts.
+// The time is counted from the moment the supply answered the step before
+// (StepSent) to the moment the next one is worked out, just before it is
+// sent: so the time between two steps on the wire is never shorter than the
+// time their difference was worked out for, however long an exchange or
+// the thread's turn took.
 // A polarity change while the output is above 0 V ramps down to 0 V, switches
 // the polarity there, and ramps up. A rate of 0 jumps, as set-points always
 // did; with both rates 0 a Set goes out at once, as it always did.
@@ -55,14 +60,26 @@ class OutputGuard {
     kOverLimit,  // the set-point asked for is above the output's limit
   };
 
+  // What a new protection asks of the output.
+  struct Reconfigured {
+    // A ramp under way went above the new limit: it ended where it is.
+    bool ramp_ended = false;
+    // The output is on above the new limit: the set-point it is to be
+    // brought down to (the limit, at the polarity it has), which the
+    // caller asks for as a Set (AskSet: a ramp at the ramp-down rate, or at
+    // once).
+    std::optional<SetPoint> down_to;
+  };
   // The protection in force from now on. A ramp under way goes on at the
-  // new rates, unless it goes above the new limit: then it ends where it
-  // is (true). A trip that is counting starts again when its level or
-  // time changed.
-  bool Configure(const ProtectionSetting& setting);
+  // new rates, unless it goes above the new limit. A trip that is counting
+  // starts again when its level or time changed.
+  Reconfigured Configure(const ProtectionSetting& setting);
   const ProtectionSetting& setting() const { return setting_; }
 
   OutputView View() const;
+  // Switched on, as far as it is known: an output whose 'C' was not
+  // answered still is.
+  bool On() const { return on_; }
   bool Tripped() const { return trip_.has_value(); }
   const std::optional<TripRecord>& trip() const { return trip_; }
 
@@ -72,7 +89,12 @@ class OutputGuard {
 
   // Go: with a ramp up set, an output that is off is first given 0 V (at
   // this set-point, which keeps the polarity it will ramp at), so that it
-  // comes on at 0 V and ramps; without one, Go sends 'G' alone, as always.
+  // comes on at 0 V and ramps. With a limit in force (below the supply's
+  // own), an output that is off never comes on above it: unless the
+  // set-point the supply holds is known (it took it in this run) and
+  // within the limit, it is given 0 V first. The supply keeps its
+  // set-point through a Stop and through our restart, so one we did not
+  // see it take counts as over. Otherwise Go sends 'G' alone, as always.
   std::optional<SetPoint> SetPointBeforeGo() const;
   // The supply answered 'G': the output is on. A Set asked for while it was
   // off ramps from here.
@@ -95,8 +117,11 @@ class OutputGuard {
 
   bool Ramping() const { return on_ && ramp_target_.has_value(); }
   // The step due at `now`, if the output ramps: sent, the caller tells Took
-  // or StepNotTaken.
+  // and StepSent, or StepNotTaken.
   std::optional<SetPoint> NextStep(Clock::time_point now);
+  // The supply answered the step at `answered`: the next step counts its
+  // time from then.
+  void StepSent(Clock::time_point answered);
   // A step that was not answered: the next one starts from the last set-point
   // the supply took.
   void StepNotTaken();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real control panel on two emulated supplies (hidraw1 and hidraw2)
 # while one is unplugged and plugged in again: while reading, and while
-# stopped. Checked through the logs and through what each supply received.
+# stopped, and while a Stop is asked for (the supply, its output on, is
+# sent 'C' first when it comes back). Checked through the logs and through
+# what each supply received.
 # Usage: supply_comes_and_goes.sh PROGRAM RECORD_FOLDER DATA_FOLDER
 #   (under emulated_supplies --record RECORD_FOLDER supply:1:... supply:2:...;
 #   a PROGRAM ending in .exe runs under wine, in its wine session)
@@ -50,6 +52,20 @@ wait_for 5 more_lines_than "$log1" "$stopped1" && pass "stopped: after G channel
   || fail "stopped: channel 1 never read again"
 [ "$(letters 21 | head -c 1)" = G ] && pass "stopped: its first report was the Go" \
   || fail "stopped: it received '$(letters 21)'"
-echo "letters received: $(letters 1) / $(letters 2) / $(letters 21) / $(letters 22)"
+
+# On, then away while a Stop is asked for: the supply keeps its output on,
+# so back at node 42 it is sent 'C' before anything else, and the event log
+# says so.
+touch "$record/unplug-22"
+sleep 1.5
+printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
+sleep 1.5
+touch "$record/plug-22"
+wait_for 10 test -s "$record/hidraw42" || fail "missed Stop: the supply came back and was sent nothing"
+[ "$(letters 42 | head -c 1)" = C ] && pass "missed Stop: the supply back was sent 'C' first ($(letters 42))" \
+  || fail "missed Stop: the supply back received '$(letters 42)'"
+wait_for 5 grep -q "HV 2 came back; sent Stop, as asked while it was away" "$data/Output/Events.txt" \
+  && pass "missed Stop: the event log says so" || fail "missed Stop: no event"
+echo "letters received: $(letters 1) / $(letters 2) / $(letters 21) / $(letters 22) / $(letters 42)"
 exit_with_alt_x
 finish

@@ -337,6 +337,81 @@ TEST(ProtectedEngine, ALowerLimitEndsARampThatWouldGoAboveIt) {
   EXPECT_EQ(t.Sent(), "");
 }
 
+// A limit holds on Go: the supply keeps its set-point through a Stop (and
+// through a restart of ours, when we never saw it), so an output is given
+// 0 V before 'G' unless the set-point it holds is known to be within the
+// limit.
+TEST(ProtectedEngine, GoNeverBringsAnOutputOnAboveTheLimit) {
+  const struct Row {
+    const char* name;
+    const char* set_before;  // set and stopped before the limit, "" for none
+    int limit;
+    const char* sent_at_go;
+    std::vector<int> set_points;  // every 'S' to HV 1 at Go, in counts
+  } rows[] = {
+      {"ran at 2500 V, limit lowered to 1000 V", "2500", 1000, "0S 0G", {0}},
+      {"ran at 800 V, within the limit of 1000 V", "800", 1000, "0G", {}},
+      {"set-point never seen (a restart), limit 1000 V", "", 1000, "0S 0G", {0}},
+      {"no limit in force", "2500", kMaxSetPointVolts, "0G", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProtectedRig t(1);
+    if (*row.set_before) {
+      t.engine_.UsbGo();
+      t.window_.set_point[0] = row.set_before;
+      t.engine_.UsbSetFromPanel(t.window_.Clicked());
+      t.engine_.Stop();
+    }
+    ProtectionSettings limited;
+    limited.output[0].limit_volts = static_cast<std::uint16_t>(row.limit);
+    t.engine_.Configure(limited);
+    t.ForgetHistory();
+    t.engine_.UsbGo();
+    EXPECT_EQ(t.Sent(), row.sent_at_go);
+    EXPECT_EQ(t.SetPointsSent(), row.set_points);
+    EXPECT_EQ(t.State(0), OutputState::kOn);
+  }
+}
+
+// A limit lowered under an output that is on above it brings the output
+// down to it: at once without a ramp-down rate, else step by step at that
+// rate; the event log says so. One below the new limit is left alone.
+TEST(ProtectedEngine, ALimitLoweredUnderAnOutputBringsItDownToTheLimit) {
+  const struct Row {
+    const char* name;
+    ProtectionSetting setting;
+    const char* at;
+    std::vector<int> set_points;  // volts, after the limit, and five ticks
+    const char* event;
+  } rows[] = {
+      {"no ramp: at once", {}, "2500", {1000}, "HV 1 was above the new limit of 1000 V; set to 1000 V"},
+      {"ramp down at 1000 V/s", Ramps(0, 1000), "2500", {2000, 1500, 1000},
+       "HV 1 is above the new limit of 1000 V; it ramps down to it"},
+      {"below the new limit", {}, "800", {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ProtectedRig t(1, row.setting);
+    t.engine_.UsbGo();
+    t.window_.set_point[0] = row.at;
+    t.engine_.UsbSetFromPanel(t.window_.Clicked());
+    t.ForgetHistory();
+    t.window_.events.clear();
+    ProtectionSettings lower;
+    lower.output[0] = row.setting;
+    lower.output[0].limit_volts = 1000;
+    t.engine_.Configure(lower);
+    for (int i = 0; i < 5; ++i) t.Tick();
+    std::vector<int> counts;
+    for (int volts : row.set_points) counts.push_back(VoltsToCounts(static_cast<std::uint16_t>(volts)));
+    EXPECT_EQ(t.SetPointsSent(), counts);
+    EXPECT_EQ(t.State(0), OutputState::kOn);
+    const std::string events = t.window_.events.empty() ? "" : t.window_.events.front();
+    EXPECT_EQ(events, row.event);
+  }
+}
+
 TEST(ProtectedEngine, ATripFollowsItsSupplyOutputToTheChannelDiscoveryGivesIt) {
   ProtectedRig t(0, Trip(1.0));
   AddSupply(t.bus_, 0, 1000);

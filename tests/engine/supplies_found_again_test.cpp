@@ -110,5 +110,55 @@ TEST(SuppliesFoundAgain, WhileStoppedASupplyFoundAgainIsSentNothing) {
   EXPECT_TRUE(rig.bus_.sent().empty());
 }
 
+// An output away while a Stop (or its trip's 'C') went out, back again:
+// sent 'C' before anything else when the station's state for it is off,
+// and the event log says so; nothing when a Go was asked for since. Back by
+// itself on its own path, or found by discovery on another member index.
+TEST(SuppliesFoundAgain, AnOutputThatMissedItsStopIsSentStopFirstWhenItComesBack) {
+  const struct Case {
+    const char* name;
+    bool go_while_away;
+    bool by_discovery;  // Find USB Devices, the supply on member index 2
+    const char* sent;   // to the output once back
+    const char* event;  // the event log's last line
+    int channel;        // the output's channel once back
+  } cases[] = {
+      {"back by itself", false, false, "0C", "HV 1 came back; sent Stop, as asked while it was away", 0},
+      // Discovery puts supply 2 on HV 1 and the one that came back on HV 2.
+      {"back, found by discovery on another index", false, true, "2C",
+       "HV 2 came back; sent Stop, as asked while it was away", 1},
+      {"a Go asked for while it was away", true, false, "", "HV 1 supply found again", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(true);
+    rig.engine_.UsbGo();
+    rig.bus_.Unplug(0);
+    rig.engine_.UsbStop();  // HV 2 goes off; HV 1 is away
+    EXPECT_EQ(rig.engine_.guard(0).View().state, OutputState::kOn) << "counts as on until a 'C' is answered";
+    if (c.go_while_away) rig.engine_.UsbGo();
+    rig.bus_.ClearSent();
+    if (c.by_discovery) {
+      rig.PlugIn(true, 0, 2, 3);
+      const DeviceIdentity before[kChannelSlots] = {rig.link_.Identity(0), rig.link_.Identity(1)};
+      rig.link_.UsbFindDevices();
+      rig.engine_.DevicesFound(before);
+    } else {
+      rig.bus_.Replug(0);
+      rig.engine_.LookForLostSupplies();
+    }
+    std::string sent;
+    for (const auto& s : rig.bus_.sent()) {
+      if (s.member_index != 1) sent += (sent.empty() ? "" : " ") + std::to_string(s.member_index) + char(s.report[1]);
+    }
+    EXPECT_EQ(sent, c.sent);
+    ASSERT_FALSE(rig.window_.events.empty());
+    EXPECT_EQ(rig.window_.events.back(), c.event);
+    if (!c.go_while_away) {
+      EXPECT_EQ(rig.engine_.guard(c.channel).View().state, OutputState::kOff);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvane

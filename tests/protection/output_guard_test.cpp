@@ -113,6 +113,41 @@ TEST(OutputGuardRamp, StepsStayWithinTheRatesAndEndAtTheTarget) {
   }
 }
 
+// A step's time counts from the answer to the one before, not from when
+// that one was worked out: a step worked out late (or answered late) is
+// followed by a smaller one, never by a full step a short while after it
+// reached the wire.
+TEST(OutputGuardRamp, AStepCountsItsTimeFromTheAnswerToTheStepBefore) {
+  const struct Row {
+    const char* name;
+    int answered_ms;  // after the first step was worked out at 500 ms
+    int next_ms;      // when the second is worked out
+    int second_step;  // volts
+  } rows[] = {
+      {"answered at once", 500, 1000, 100},
+      {"answered 300 ms late", 800, 1000, 40},
+      {"worked out late, the next on time", 750, 1000, 50},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OutputGuard guard;
+    ProtectionSetting setting;
+    setting.ramp_up_volts_per_second = 200;
+    guard.Configure(setting);
+    guard.SwitchedOn(Clock::time_point{});
+    guard.Took({0, 1});
+    ASSERT_FALSE(guard.AskSet({3000, 1}, Clock::time_point{}));
+    const std::optional<SetPoint> first = guard.NextStep(Clock::time_point{} + milliseconds(500));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->volts, 100);
+    guard.Took(*first);
+    guard.StepSent(Clock::time_point{} + milliseconds(row.answered_ms));
+    const std::optional<SetPoint> second = guard.NextStep(Clock::time_point{} + milliseconds(row.next_ms));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->volts - first->volts, row.second_step);
+  }
+}
+
 TEST(OutputGuardRamp, WithoutRatesASetJumpsAsItAlwaysDid) {
   OutputGuard guard;
   guard.SwitchedOn(Clock::time_point{});

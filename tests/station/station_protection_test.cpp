@@ -102,7 +102,9 @@ TEST_F(StationProtection, TheFilesAtStartAreInForceBeforeAnyCommandAndNothingIsS
   station_->Go();  // asked before the files could be read by any other thread
   station_->SetFromPanel(PanelSetPoints{{"1500", "500"}, {true, true}});
   Settle();
-  EXPECT_EQ(Sent(), "0G");  // HV 2 latched, HV 1's 1500 V over its limit
+  // HV 1 given 0 V before its Go (the set-point its supply holds is not
+  // known), HV 2 latched, HV 1's 1500 V over its limit.
+  EXPECT_EQ(Sent(), "0S 0G");
   EXPECT_EQ(window_.state[1], OutputState::kTripped);
   ASSERT_TRUE(window_.protection);
   EXPECT_EQ(*window_.protection, settings);

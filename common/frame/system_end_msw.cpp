@@ -1,0 +1,77 @@
+// Windows: the end of the session (WM_QUERYENDSESSION, then WM_ENDSESSION,
+// which the toolkit turns into wxEVT_END_SESSION on the window's thread),
+// and a console's close, Ctrl+C or Ctrl+Break where a console is attached
+// (on a thread the system starts for it).
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "system_end.h"
+
+namespace kolvane {
+namespace {
+
+SystemEnd& End() {
+  static SystemEnd end;
+  return end;
+}
+bool ending = false;           // the window's thread only
+HANDLE sequence_run = nullptr;  // set once `end` has run
+
+void EndOnce(bool sequence_only) {
+  if (!ending && End()) {
+    ending = true;
+    LogWithoutBoxes();
+    End()(sequence_only);
+  }
+  SetEvent(sequence_run);
+}
+
+// A message box of the window's thread that is none of ours.
+BOOL CALLBACK EndMessageBox(HWND window, LPARAM ours) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  const auto& own = *reinterpret_cast<const std::vector<void*>*>(ours);
+  const bool box = std::wstring(name) == L"#32770" && IsWindowVisible(window);
+  if (box && std::find(own.begin(), own.end(), static_cast<void*>(window)) == own.end()) {
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  }
+  return TRUE;
+}
+
+// The system's thread for a console's event. The process ends soon after
+// this returns from a close (and 5 s after the close in any case), so it
+// waits for the window's thread to have run the sequence, within that.
+BOOL WINAPI OnConsoleEvent(DWORD kind) {
+  switch (kind) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT: break;
+    default: return FALSE;  // a logoff or shutdown comes as WM_ENDSESSION
+  }
+  wxTheApp->CallAfter([] { EndOnce(false); });
+  WaitForSingleObject(sequence_run, 4000);
+  return TRUE;
+}
+
+}  // namespace
+
+void EndMessageBoxes(const std::vector<void*>& ours) {
+  EnumThreadWindows(GetCurrentThreadId(), EndMessageBox, reinterpret_cast<LPARAM>(&ours));
+}
+
+void EndAtTheSystemsWord(wxApp& app, SystemEnd end) {
+  End() = std::move(end);
+  sequence_run = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The process ends once WM_ENDSESSION is answered: the sequence runs in
+  // its handling, before the toolkit's own closes the windows.
+  app.Bind(wxEVT_END_SESSION, [](wxCloseEvent& event) {
+    EndOnce(true);
+    event.Skip();
+  });
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+}  // namespace kolvane
