@@ -155,7 +155,7 @@ class SaveLock {
   bool Take(const std::string& path, std::chrono::milliseconds wait, wxString* problem) {
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
-      Tell(problem, wxString::Format(_("Could not lock %s"), wxString::FromUTF8(path)));
+      Tell(problem, wxString::Format(_("Could not keep the password: could not open %s"), wxString::FromUTF8(path)));
       return false;
     }
     struct stat st {};
@@ -171,12 +171,12 @@ class SaveLock {
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) {
-        Tell(problem, wxString::Format(_("Could not lock %s"), wxString::FromUTF8(path)));
+        Tell(problem, wxString::Format(_("Could not keep the password: could not lock %s"), wxString::FromUTF8(path)));
         return false;
       }
       const auto now = std::chrono::steady_clock::now();
       if (now >= until) {
-        Tell(problem, wxString::Format(_("The password was not kept: another program was saving one for too long (%s)"),
+        Tell(problem, wxString::Format(_("Could not keep the password: another program held %s for too long"),
                                        wxString::FromUTF8(path)));
         return false;
       }

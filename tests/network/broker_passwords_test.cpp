@@ -138,7 +138,7 @@ TEST(BrokerPasswordsTest, ASaveThatCannotHaveTheStoreInTimeFailsAndChangesNothin
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   wxString problem;
   EXPECT_FALSE(passwords.Write(key, "after", &problem));
-  EXPECT_FALSE(problem.empty());
+  EXPECT_NE(problem.find("another program held"), wxString::npos) << problem;
   EXPECT_EQ(passwords.Read(key), "before") << "read without the lock";
   EXPECT_EQ(NamesIn(folder), kStoreNames);
 
