@@ -4,7 +4,8 @@
 
 namespace kolvane {
 
-BrokerPasswords::BrokerPasswords(std::string folder) : folder_(std::move(folder)) {}
+BrokerPasswords::BrokerPasswords(std::string folder, std::chrono::milliseconds save_wait)
+    : folder_(std::move(folder)), save_wait_(save_wait) {}
 
 std::string BrokerPasswords::KeyOf(const std::string& user, const std::string& host, int port) {
   return user + "@" + host + ":" + std::to_string(port);

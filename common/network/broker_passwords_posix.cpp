@@ -3,16 +3,31 @@
 // password keeps the line's form). The file is replaced whole (a temporary
 // file of mode 0600, renamed over it), and read only when it is the
 // user's own and no one else may read or write it.
+//
+// The panel, the monitor and the board each save from their own Network
+// dialog, maybe at once: a save reads every entry, changes one and writes
+// them all back, so two saves side by side would each write the file
+// without the other's entry. A save therefore holds "broker-passwords.lock"
+// (flock, the whole file; never removed, so every writer locks the same
+// one) from before its read until after its rename, waits for it a bounded
+// time and fails when it does not get it; its temporary file has a name of
+// its own ("broker-passwords.new.<pid>.<count>"). Reading needs no lock: it
+// sees the old file or the new one, whole.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/intl.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "broker_passwords.h"
@@ -21,6 +36,7 @@ namespace kolvane {
 namespace {
 
 constexpr const char* kFileName = "broker-passwords";
+constexpr const char* kLockName = "broker-passwords.lock";
 constexpr std::size_t kLargestFile = 1 << 20;
 
 std::string Hex(const std::string& bytes) {
@@ -123,6 +139,64 @@ bool PrivateFolder(const std::string& folder, wxString* problem) {
   return true;
 }
 
+// The store's lock, held from a successful Take until the object goes
+// (closing the file lets the lock go, also when a save ends early).
+class SaveLock {
+ public:
+  SaveLock() = default;
+  ~SaveLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+  // Opens the lock file (the user's own and private, like the store) and
+  // locks it, trying again for at most `wait` while another save holds it.
+  bool Take(const std::string& path, std::chrono::milliseconds wait, wxString* problem) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      Tell(problem, wxString::Format(_("Could not keep the password: could not open %s"), wxString::FromUTF8(path)));
+      return false;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || !OwnAndPrivate(st)) {
+      Tell(problem, wxString::Format(_("%s is not used: others could read it (it must be yours, mode 0600)"),
+                                     wxString::FromUTF8(path)));
+      return false;
+    }
+    // No timed flock exists: try without blocking, pausing 1 ms doubling to
+    // 16 ms, until the bound has passed.
+    const auto until = std::chrono::steady_clock::now() + wait;
+    std::chrono::milliseconds pause(1);
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        Tell(problem, wxString::Format(_("Could not keep the password: could not lock %s"), wxString::FromUTF8(path)));
+        return false;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) {
+        Tell(problem, wxString::Format(_("Could not keep the password: another program held %s for too long"),
+                                       wxString::FromUTF8(path)));
+        return false;
+      }
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A temporary file's name no other save uses at the same time: this
+// process's number and its own count of saves.
+std::string TemporaryName(const std::string& path) {
+  static std::atomic<unsigned> saves{0};
+  return path + ".new." + std::to_string(getpid()) + "." + std::to_string(saves++);
+}
+
 }  // namespace
 
 std::optional<std::string> BrokerPasswords::Read(const std::string& key, wxString* problem) const {
@@ -146,6 +220,8 @@ bool BrokerPasswords::Write(const std::string& key, const std::string& password,
     return false;
   }
   if (!PrivateFolder(folder_, problem)) return false;
+  SaveLock lock;
+  if (!lock.Take(folder_ + "/" + kLockName, save_wait_, problem)) return false;
   const std::string path = folder_ + "/" + kFileName;
   Entries entries;
   if (!ReadEntries(path, entries, problem)) return false;
@@ -156,7 +232,9 @@ bool BrokerPasswords::Write(const std::string& key, const std::string& password,
   }
   std::string bytes;
   for (const auto& entry : entries) bytes += entry.first + "\t" + Hex(entry.second) + "\n";
-  const std::string temporary = path + ".new";
+  const std::string temporary = TemporaryName(path);
+  // Only a save of an ended process that had this number can have left
+  // this name behind.
   unlink(temporary.c_str());
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool written = fd >= 0 && fchmod(fd, 0600) == 0;
