@@ -60,7 +60,7 @@ wxString RefusedText(int code) {
 
 struct BrokerClient::Shared {
   Shared(Options given, std::shared_ptr<Listener> told)
-      : options(std::move(given)), listener(std::move(told)), outbox(options.outbox_bound) {}
+      : options(std::move(given)), listener(std::move(told)), outbox(options.outbox_bound, options.notice_bound) {}
 
   const Options options;
   const std::shared_ptr<Listener> listener;
@@ -223,7 +223,8 @@ struct BrokerClient::Connection {
   }
 
   // Connected: the outbox's messages, oldest first, while fewer than
-  // kInFlight wait for their acknowledgement; the gaps first.
+  // kInFlight wait for their acknowledgement; the gaps and the notices
+  // dropped first.
   void Feed() {
     std::vector<BrokerMessage> gaps;
     bool resend_latest = false;
@@ -231,6 +232,11 @@ struct BrokerClient::Connection {
       std::lock_guard<std::mutex> lock(shared.mutex);
       if (shared.options.gap_message) {
         for (const SeriesGap& gap : shared.outbox.TakeGaps()) gaps.push_back(shared.options.gap_message(gap));
+      }
+      if (shared.options.notices_dropped_message) {
+        if (const std::uint64_t dropped = shared.outbox.TakeNoticesDropped()) {
+          gaps.push_back(shared.options.notices_dropped_message(dropped));
+        }
       }
       resend_latest = shared.latest_changed;
     }

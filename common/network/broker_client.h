@@ -34,9 +34,13 @@ namespace kolvane {
 
 class BrokerClient {
  public:
-  // Two hours of a station's readings (two outputs, a JSON and an influx
-  // message each, one a second), and room for its events.
+  // Readings waiting: two hours of a station's (two outputs, a JSON and an
+  // influx message each, one a second), and a little more.
   static constexpr std::size_t kOutboxBound = 2 * 3600 * 2 * 2 + 1024;
+  // Notices waiting (events, answers to commands): a station's events of a
+  // long outage. Apart from the readings', so that a flood of refused
+  // commands never pushes a reading out.
+  static constexpr std::size_t kOutboxNoticeBound = 1024;
   // Messages sent and not yet acknowledged, at most.
   static constexpr int kInFlight = 64;
   // A message from the broker larger than this is dropped unread.
@@ -61,10 +65,14 @@ class BrokerClient {
     std::chrono::milliseconds heartbeat_period{15000};
     // Subscribed at QoS 1 on every connection.
     std::vector<std::string> subscriptions;
-    std::size_t outbox_bound = kOutboxBound;
+    std::size_t outbox_bound = kOutboxBound;  // readings
+    std::size_t notice_bound = kOutboxNoticeBound;
     // How a gap in a series is told (published at QoS 1, not retained),
     // once the connection is back; none: gaps are counted only.
     std::function<BrokerMessage(const SeriesGap&)> gap_message;
+    // How the number of notices that went unsent at their bound is told,
+    // the same way; none: they are counted only.
+    std::function<BrokerMessage(std::uint64_t)> notices_dropped_message;
     // How long a connection may take to be answered.
     std::chrono::milliseconds answer_bound{10000};
     std::chrono::milliseconds first_pause{1000};

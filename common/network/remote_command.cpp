@@ -86,11 +86,11 @@ CommandReading ReadFields(const Json& json, RemoteCommand command, WallClock::ti
   for (const auto& field : json.items()) {
     if (!IsKnownField(field.key())) {
       return Refused(Refusal::kUnexpectedField,
-                     wxString::Format(_("unknown field \"%s\""), wxString::FromUTF8(field.key())), command.id);
+                     wxString::Format(_("unknown field \"%s\""), EchoedText(field.key())), command.id);
     }
     if (!Takes(command.op, field.key())) {
       return Refused(Refusal::kUnexpectedField,
-                     wxString::Format(_("%s takes no \"%s\""), op, wxString::FromUTF8(field.key())), command.id);
+                     wxString::Format(_("%s takes no \"%s\""), op, EchoedText(field.key())), command.id);
     }
   }
   for (const char* field : kFields) {
@@ -158,8 +158,19 @@ const char* RefusalName(Refusal refusal) {
     case Refusal::kExpiryTooFar: return "expiry_too_far";
     case Refusal::kRetained: return "retained";
     case Refusal::kRepeated: return "repeated";
+    case Refusal::kIdMemoryFull: return "id_memory_full";
   }
   return "none";
+}
+
+wxString EchoedText(const std::string& text) {
+  if (text.size() <= kLongestEcho) return wxString::FromUTF8(text);
+  static const std::string kCut = "...";
+  std::size_t end = kLongestEcho - kCut.size();
+  // Back to the start of the character the cut falls in: a UTF-8
+  // continuation byte is 10xxxxxx.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return wxString::FromUTF8(text.substr(0, end) + kCut);
 }
 
 std::optional<wxString> TooLate(const RemoteCommand& command, WallClock::time_point now, const UtcOffset& offset) {

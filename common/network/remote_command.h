@@ -60,6 +60,10 @@ namespace kolvane {
 constexpr std::size_t kLargestCommand = 4096;
 // The longest id; an ack carries it back.
 constexpr std::size_t kLongestCommandId = 64;
+// The most of a sender's own text (a field's name) a refusal's reason
+// repeats, "..." included: a refusal costs the station little whatever the
+// sender sent.
+constexpr std::size_t kLongestEcho = 64;
 
 enum class RemoteOp { kGo, kStop, kSet, kAcknowledge };
 
@@ -89,11 +93,18 @@ enum class Refusal {
   kExpired,          // expires at or before now
   kExpiryTooFar,     // expires more than an hour after now
   kRetained,         // kept by the broker from before: old news, not a command
-  kRepeated,         // an id already taken within the hour (a redelivery)
+  kRepeated,         // an id taken already, its command not yet expired (a redelivery)
+  kIdMemoryFull,     // no room to remember another id until one expires
 };
+constexpr std::size_t kRefusalKinds = static_cast<std::size_t>(Refusal::kIdMemoryFull) + 1;
 
 // "wrong_topic", "expired", ...: a refusal's kind as a word for counts.
 const char* RefusalName(Refusal refusal);
+
+// `text`, the sender's own, as a reason repeats it: whole when it has at
+// most kLongestEcho bytes, else its first characters (never part of one)
+// and "...", kLongestEcho bytes at most in all.
+wxString EchoedText(const std::string& text);
 
 struct CommandReading {
   std::optional<RemoteCommand> command;  // when taken

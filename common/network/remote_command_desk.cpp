@@ -2,7 +2,7 @@
 
 #include <wx/intl.h>
 
-#include <chrono>
+#include <utility>
 
 #include "station_payloads.h"
 
@@ -13,8 +13,10 @@ wxString RefusedCommandText(const std::string& id, const wxString& reason) {
                           reason);
 }
 
-RemoteCommandDesk::RemoteCommandDesk(StationTopics topics, UtcOffset offset)
-    : topics_(std::move(topics)), offset_(std::move(offset)) {}
+RemoteCommandDesk::RemoteCommandDesk(StationTopics topics, UtcOffset offset, std::shared_ptr<CommandIdMemory> ids)
+    : topics_(std::move(topics)),
+      offset_(std::move(offset)),
+      ids_(ids ? std::move(ids) : std::make_shared<CommandIdMemory>()) {}
 
 RemoteCommandDesk::Verdict RemoteCommandDesk::Take(const std::string& topic, const std::string& payload, bool retained,
                                                    WallClock::time_point now) {
@@ -31,9 +33,18 @@ RemoteCommandDesk::Verdict RemoteCommandDesk::Take(const std::string& topic, con
                                _("kept by the broker from before (retained); a command must be sent anew"), now);
       return verdict;
     }
-    if (Repeated(command.id, now)) {
-      verdict.answers = Refuse(Refusal::kRepeated, command.id, _("this id was taken already"), now);
-      return verdict;
+    // Read in time, so its expiry is ahead: the id is kept until then.
+    switch (ids_->Take(command.id, command.expires, now)) {
+      case CommandIdMemory::Taken::kNew: break;
+      case CommandIdMemory::Taken::kRepeated:
+        verdict.answers = Refuse(Refusal::kRepeated, command.id, _("this id was taken already"), now);
+        return verdict;
+      case CommandIdMemory::Taken::kFull:
+        verdict.answers = Refuse(Refusal::kIdMemoryFull, command.id,
+                                 _("too many commands in time: the station's memory of ids is full until some "
+                                   "expire; send it again later"),
+                                 now);
+        return verdict;
     }
   }
   ++taken_;
@@ -62,18 +73,6 @@ std::vector<BrokerMessage> RemoteCommandDesk::Refuse(Refusal refusal, const std:
   if (!id.empty()) answers.push_back({topics_.Ack(), AckPayload(id, false, reason, now, offset_)});
   answers.push_back({topics_.Events(), EventPayload(now, RefusedCommandText(id, reason), offset_)});
   return answers;
-}
-
-bool RemoteCommandDesk::Repeated(const std::string& id, WallClock::time_point now) {
-  // An id older than the farthest expiry belongs to a command that can no
-  // longer be in time: whatever comes with it now is a new command.
-  while (!ids_.empty() && (ids_.front().second + std::chrono::hours(1) <= now || ids_.size() >= kRememberedIds)) {
-    id_set_.erase(ids_.front().first);
-    ids_.pop_front();
-  }
-  if (!id_set_.insert(id).second) return true;
-  ids_.emplace_back(id, now);
-  return false;
 }
 
 }  // namespace kolvane

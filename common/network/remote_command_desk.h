@@ -2,8 +2,10 @@
 // Where a station's remote commands come in, on the broker client's thread:
 // each message on the command topic is judged (ReadRemoteCommand), and so is
 // what only the flow of messages shows: a command the broker kept retained
-// is old news, and one whose id was taken already (QoS 1 delivers at least
-// once, so the broker may send one again) has run. A refused command is
+// is old news, and one whose id was taken already and whose expiry has not
+// passed (QoS 1 delivers at least once, so the broker may send one again)
+// has run. The ids are remembered in a CommandIdMemory, which a desk may
+// share with the desk before it for the same station. A refused command is
 // answered at once on the ack topic and told on the events topic; a taken
 // one goes to the station to run, which answers it (Answer) once it ran, or
 // refuses it there when its expiry passed on the way.
@@ -13,13 +15,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
-#include <utility>
 #include <vector>
 
+#include "command_id_memory.h"
 #include "outbox.h"
 #include "remote_command.h"
 #include "station_topics.h"
@@ -28,19 +29,16 @@ namespace kolvane {
 
 class RemoteCommandDesk {
  public:
-  // The ids of taken commands, remembered for an hour (no command can be in
-  // time longer than that) and at most this many; past it the oldest is
-  // forgotten first.
-  static constexpr std::size_t kRememberedIds = 4096;
-
   struct Verdict {
     std::optional<RemoteCommand> run;  // taken: for the station to run
     std::vector<BrokerMessage> answers;  // to publish now (a refusal's ack and event)
   };
   // Refused commands by kind (Refusal's value as index).
-  using RefusalCounts = std::array<std::uint64_t, static_cast<std::size_t>(Refusal::kRepeated) + 1>;
+  using RefusalCounts = std::array<std::uint64_t, kRefusalKinds>;
 
-  explicit RemoteCommandDesk(StationTopics topics, UtcOffset offset = SystemUtcOffset);
+  // `ids`: the ids taken so far at this station (none: a memory of its own).
+  explicit RemoteCommandDesk(StationTopics topics, UtcOffset offset = SystemUtcOffset,
+                             std::shared_ptr<CommandIdMemory> ids = nullptr);
 
   Verdict Take(const std::string& topic, const std::string& payload, bool retained, WallClock::time_point now);
 
@@ -55,14 +53,12 @@ class RemoteCommandDesk {
  private:
   std::vector<BrokerMessage> Refuse(Refusal refusal, const std::string& id, const wxString& reason,
                                     WallClock::time_point now);
-  bool Repeated(const std::string& id, WallClock::time_point now);
 
   const StationTopics topics_;
   const UtcOffset offset_;
   RefusalCounts refusals_{};
   std::uint64_t taken_ = 0;
-  std::deque<std::pair<std::string, WallClock::time_point>> ids_;  // oldest first
-  std::unordered_set<std::string> id_set_;
+  const std::shared_ptr<CommandIdMemory> ids_;
 };
 
 // "Refused remote command c-42: expired at 17:02:33": a refusal as the

@@ -91,6 +91,17 @@ std::string GapPayload(WallClock::time_point time, int channel, std::uint64_t fi
   return Dump(json);
 }
 
+std::string NoticesNotKeptPayload(WallClock::time_point time, std::uint64_t count, const UtcOffset& offset) {
+  const wxString text =
+      wxString::Format(wxPLURAL("%llu event or answer to a command was not kept while the broker was away or slow",
+                                "%llu events and answers to commands were not kept while the broker was away or slow",
+                                count),
+                       static_cast<unsigned long long>(count));
+  Json json{{"time", IsoLocalTime(time, offset)}, {"text", text.utf8_string()}};
+  json["notices_not_kept"] = count;
+  return Dump(json);
+}
+
 std::string InfluxLine(const std::string& station, int channel, const Reading& reading, std::uint64_t seq) {
   const long long nanoseconds =
       std::chrono::duration_cast<std::chrono::nanoseconds>(reading.time.time_since_epoch()).count();

@@ -16,7 +16,8 @@
 //                "stop":"at once"},"HV2":{...}}
 //   event       {"time":"...","text":"HV 1: On"}, and for readings not kept
 //               while the broker was away, "gap":{"output":1,
-//               "first_seq":120,"last_seq":3719}
+//               "first_seq":120,"last_seq":3719}; for events and answers
+//               not kept, "notices_not_kept":12
 //   influx      kolvane_reading,station=bench-3,output=1 current_mA=1.234,
 //               voltage_V=1500i,status=3i,seq=17i 1797526923123000000
 //
@@ -44,6 +45,9 @@ std::string HeartbeatPayload(int keep_alive_seconds);
 // Readings first_seq to last_seq of `channel` were not kept.
 std::string GapPayload(WallClock::time_point time, int channel, std::uint64_t first_seq, std::uint64_t last_seq,
                        const UtcOffset& offset = SystemUtcOffset);
+// `count` notices (events, answers to commands) were not kept.
+std::string NoticesNotKeptPayload(WallClock::time_point time, std::uint64_t count,
+                                  const UtcOffset& offset = SystemUtcOffset);
 std::string InfluxLine(const std::string& station, int channel, const Reading& reading, std::uint64_t seq);
 
 // The words of the "state" field.

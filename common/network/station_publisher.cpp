@@ -95,12 +95,19 @@ void StationPublisher::Start(const NetworkSettings& settings, const std::string&
   options.gap_message = [events, offset](const SeriesGap& gap) {
     return BrokerMessage{events, GapPayload(WallClock::now(), gap.series, gap.first_seq, gap.last_seq, offset)};
   };
+  options.notices_dropped_message = [events, offset](std::uint64_t count) {
+    return BrokerMessage{events, NoticesNotKeptPayload(WallClock::now(), count, offset)};
+  };
   options.heartbeat = BrokerMessage{topics_->Heartbeat(), HeartbeatPayload(settings.keep_alive_seconds)};
   options.heartbeat_period = std::chrono::milliseconds(settings.keep_alive_seconds * 1000 / 2);
   std::optional<RemoteCommandDesk> desk;
   if (settings.remote_commands) {
     options.subscriptions.push_back(topics_->Command());
-    desk.emplace(*topics_, offset_);
+    if (!command_ids_ || command_ids_for_ != topics_->Command()) {
+      command_ids_ = std::make_shared<CommandIdMemory>();
+      command_ids_for_ = topics_->Command();
+    }
+    desk.emplace(*topics_, offset_, command_ids_);
   }
   teller_ = std::make_shared<Teller>(told_, commands_, std::move(desk));
   client_ = std::make_unique<BrokerClient>(std::move(options), teller_);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "broker_client.h"
+#include "command_id_memory.h"
 #include "iso_local_time.h"
 #include "network_settings.h"
 #include "remote_command_desk.h"
@@ -84,6 +85,12 @@ class StationPublisher : public StationListener {
   const UtcOffset offset_;
   // The teller of the client publishing now, with its command desk.
   std::shared_ptr<Teller> teller_;
+  // The ids of the remote commands taken, for the station of command_ids_for_
+  // (its command topic): kept across clients for the same station, so that
+  // a command delivered again after the Network dialog's OK does not run
+  // twice; a new station name or root topic starts afresh.
+  std::shared_ptr<CommandIdMemory> command_ids_;
+  std::string command_ids_for_;
   // What the tellers before it counted.
   RemoteCommandDesk::RefusalCounts refusals_before_{};
   std::uint64_t taken_before_ = 0;

@@ -1,5 +1,6 @@
-// The outbox: the oldest go at the bound and are told as a gap per series;
-// what was in flight comes back first, in its order.
+// The outbox: the oldest of each kind go at its bound, readings told as a
+// gap per series and notices counted, neither pushing the other out; what
+// was in flight comes back first, in its order.
 #include <gtest/gtest.h>
 
 #include "outbox.h"
@@ -20,14 +21,14 @@ std::vector<std::string> Drain(Outbox& outbox) {
   return taken;
 }
 
-TEST(OutboxTest, TheOldestGoAtTheBoundAndEachSeriesToldItsGap) {
-  Outbox outbox(3);
+TEST(OutboxTest, TheOldestReadingsGoAtTheirBoundAndEachSeriesToldItsGap) {
+  Outbox outbox(3, 10);
   outbox.Add(BrokerMessage{"event", "first"});
   for (std::uint64_t seq = 1; seq <= 3; ++seq) {
     outbox.Add(Reading(0, seq));
     outbox.Add(Reading(1, seq));
   }
-  // Gone: the event, r0:1, r1:1, r0:2.
+  // Gone: r0:1, r1:1, r0:2; the event is no reading and stays.
   const std::vector<SeriesGap> gaps = outbox.TakeGaps();
   ASSERT_EQ(gaps.size(), 2u);
   EXPECT_EQ(gaps[0].series, 0);
@@ -37,18 +38,34 @@ TEST(OutboxTest, TheOldestGoAtTheBoundAndEachSeriesToldItsGap) {
   EXPECT_EQ(gaps[1].first_seq, 1u);
   EXPECT_EQ(gaps[1].last_seq, 1u);
   EXPECT_TRUE(outbox.TakeGaps().empty()) << "told once";
-  EXPECT_EQ(Drain(outbox), (std::vector<std::string>{"r1:2", "r0:3", "r1:3"}));
+  EXPECT_EQ(outbox.TakeNoticesDropped(), 0u);
+  EXPECT_EQ(Drain(outbox), (std::vector<std::string>{"event:first", "r1:2", "r0:3", "r1:3"}));
+}
+
+TEST(OutboxTest, AFloodOfNoticesPushesOutOnlyNoticesAndIsCounted) {
+  Outbox outbox(4, 3);
+  outbox.Add(Reading(0, 1));
+  outbox.Add(BrokerMessage{"ack", "0"});
+  outbox.Add(Reading(0, 2));
+  for (int n = 1; n <= 1000; ++n) outbox.Add(BrokerMessage{"ack", std::to_string(n)});
+  outbox.Add(Reading(0, 3));
+  EXPECT_TRUE(outbox.TakeGaps().empty()) << "no reading went";
+  EXPECT_EQ(outbox.TakeNoticesDropped(), 998u);
+  EXPECT_EQ(outbox.TakeNoticesDropped(), 0u) << "told once";
+  // The rest in the order given.
+  EXPECT_EQ(Drain(outbox), (std::vector<std::string>{"r0:1", "r0:2", "ack:998", "ack:999", "ack:1000", "r0:3"}));
 }
 
 TEST(OutboxTest, MessagesPutBackGoFirstInTheirOrder) {
-  Outbox outbox(10);
+  Outbox outbox(10, 10);
   outbox.Add(Reading(0, 3));
-  outbox.PutBack({Reading(0, 1), Reading(0, 2)});
-  EXPECT_EQ(Drain(outbox), (std::vector<std::string>{"r0:1", "r0:2", "r0:3"}));
+  outbox.Add(BrokerMessage{"event", "after"});
+  outbox.PutBack({Reading(0, 1), BrokerMessage{"ack", "between"}, Reading(0, 2)});
+  EXPECT_EQ(Drain(outbox), (std::vector<std::string>{"r0:1", "ack:between", "r0:2", "r0:3", "event:after"}));
 }
 
 TEST(OutboxTest, EachRetainedTopicKeepsItsLatestValueInTheOrderFirstSet) {
-  Outbox outbox(10);
+  Outbox outbox(10, 10);
   outbox.SetLatest("status", "online");
   outbox.SetLatest("state/1", "off");
   outbox.SetLatest("state/1", "on");

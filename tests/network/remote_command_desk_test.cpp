@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,13 +65,75 @@ TEST(RemoteCommandDeskTest, RetainedAndRepeatedCommandsAreRefusedButAStopIsAlway
   EXPECT_EQ(desk.taken(), 4u);
 }
 
-TEST(RemoteCommandDeskTest, AnIdIsFreeAgainOnceNoCommandUnderItCanBeInTime) {
+TEST(RemoteCommandDeskTest, AnIdIsFreeAgainOnceItsCommandHasExpired) {
   RemoteCommandDesk desk(kMine, kUtc);
   ASSERT_TRUE(desk.Take(kMine.Command(), Command("c-1", "go"), false, Now()).run);
-  // An hour on, a command with that id and a fresh expiry is a new one.
-  const std::string later = R"({"id":"c-1","op":"go","expires":"2026-12-17T18:02:33.000Z"})";
-  EXPECT_FALSE(desk.Take(kMine.Command(), later, false, Now() + 59min).run);
-  EXPECT_TRUE(desk.Take(kMine.Command(), later, false, Now() + 60min).run);
+  // Until 17:02:33 the command may come again; after it, that id with a
+  // fresh expiry is a new command.
+  const std::string later = R"({"id":"c-1","op":"go","expires":"2026-12-17T17:30:00.000Z"})";
+  EXPECT_FALSE(desk.Take(kMine.Command(), later, false, Now() + 29s).run);
+  EXPECT_TRUE(desk.Take(kMine.Command(), later, false, Now() + 30s).run);
+  EXPECT_EQ(desk.refusals()[static_cast<std::size_t>(Refusal::kRepeated)], 1u);
+}
+
+TEST(RemoteCommandDeskTest, ACommandDeliveredAgainAfterThousandsOfOthersRunsOnce) {
+  RemoteCommandDesk desk(kMine, kUtc);
+  ASSERT_TRUE(desk.Take(kMine.Command(), Command("c-first", "go"), false, Now()).run);
+  // More than the 4,096 a memory by count would have kept, all in time.
+  for (int n = 0; n < 5000; ++n) {
+    ASSERT_TRUE(desk.Take(kMine.Command(), Command("c-" + std::to_string(n), "go"), false, Now() + 1ms * n).run);
+  }
+  EXPECT_FALSE(desk.Take(kMine.Command(), Command("c-first", "go"), false, Now() + 20s).run);
+  EXPECT_FALSE(desk.Take(kMine.Command(), Command("c-0", "go"), false, Now() + 20s).run);
+  EXPECT_EQ(desk.refusals()[static_cast<std::size_t>(Refusal::kRepeated)], 2u);
+}
+
+TEST(RemoteCommandDeskTest, ADeskForTheSameStationRemembersWhatTheOneBeforeTook) {
+  auto ids = std::make_shared<CommandIdMemory>();
+  RemoteCommandDesk before(kMine, kUtc, ids);
+  ASSERT_TRUE(before.Take(kMine.Command(), Command("c-1", "go"), false, Now()).run);
+  RemoteCommandDesk after(kMine, kUtc, ids);
+  const auto again = after.Take(kMine.Command(), Command("c-1", "go"), false, Now() + 1s);
+  EXPECT_FALSE(again.run);
+  EXPECT_EQ(after.refusals()[static_cast<std::size_t>(Refusal::kRepeated)], 1u);
+}
+
+TEST(RemoteCommandDeskTest, AFullMemoryRefusesNewCommandsAndForgetsNothingBeforeItsExpiry) {
+  RemoteCommandDesk desk(kMine, kUtc, std::make_shared<CommandIdMemory>(2));
+  const std::string soon = R"({"id":"c-soon","op":"go","expires":"2026-12-17T17:02:10.000Z"})";
+  const std::vector<Step> steps = {
+      {"first", soon, false, 0ms, Refusal::kNone},
+      {"second", Command("c-2", "go"), false, 0ms, Refusal::kNone},
+      {"a third while both are in time", Command("c-3", "go"), false, 1s, Refusal::kIdMemoryFull},
+      {"the first again: still remembered", soon, false, 2s, Refusal::kRepeated},
+      {"a Stop is taken all the same", R"({"id":"s-1","op":"stop"})", false, 3s, Refusal::kNone},
+      {"the third once the first expired", Command("c-3", "go"), false, 7s, Refusal::kNone},
+      {"the second again: still remembered", Command("c-2", "go"), false, 8s, Refusal::kRepeated},
+  };
+  for (const Step& step : steps) {
+    const auto verdict = desk.Take(kMine.Command(), step.payload, step.retained, Now() + step.later);
+    EXPECT_EQ(verdict.run.has_value(), step.refusal == Refusal::kNone) << step.what;
+    if (step.refusal == Refusal::kIdMemoryFull) {
+      ASSERT_EQ(verdict.answers.size(), 2u);
+      EXPECT_NE(verdict.answers[0].payload.find("memory of ids is full"), std::string::npos)
+          << verdict.answers[0].payload;
+    }
+  }
+  EXPECT_EQ(desk.refusals()[static_cast<std::size_t>(Refusal::kIdMemoryFull)], 1u);
+  EXPECT_EQ(desk.refusals()[static_cast<std::size_t>(Refusal::kRepeated)], 2u);
+}
+
+TEST(RemoteCommandDeskTest, ARefusalRepeatsLittleOfALongCommand) {
+  RemoteCommandDesk desk(kMine, kUtc);
+  const std::string key(4000, 'k');
+  const auto verdict =
+      desk.Take(kMine.Command(), Command("c-1", "go").insert(1, "\"" + key + "\":1,"), false, Now());
+  ASSERT_EQ(Topics(verdict.answers), (std::vector<std::string>{kMine.Ack(), kMine.Events()}));
+  for (const BrokerMessage& answer : verdict.answers) {
+    EXPECT_NE(answer.payload.find("unknown field \\\"" + std::string(61, 'k') + "...\\\""), std::string::npos)
+        << answer.payload;
+    EXPECT_EQ(answer.payload.find(std::string(62, 'k')), std::string::npos) << answer.payload;
+  }
 }
 
 TEST(RemoteCommandDeskTest, ARefusalIsAnsweredByItsIdAndToldOnTheEvents) {

@@ -177,11 +177,45 @@ TEST(RemoteCommandTest, ReasonsSayWhyInLocalTime) {
 
 TEST(RemoteCommandTest, EachRefusalHasANameOfItsOwn) {
   std::set<std::string> names;
-  for (int kind = static_cast<int>(Refusal::kNone); kind <= static_cast<int>(Refusal::kRepeated); ++kind) {
-    names.insert(RefusalName(static_cast<Refusal>(kind)));
-  }
-  EXPECT_EQ(names.size(), static_cast<std::size_t>(Refusal::kRepeated) + 1);
+  for (std::size_t kind = 0; kind < kRefusalKinds; ++kind) names.insert(RefusalName(static_cast<Refusal>(kind)));
+  EXPECT_EQ(names.size(), kRefusalKinds);
   EXPECT_STREQ(RefusalName(Refusal::kExpired), "expired");
+}
+
+TEST(RemoteCommandTest, ASendersTextIsRepeatedAt64BytesAtMostAndNeverCutInsideACharacter) {
+  const std::string mu = "\xc2\xb5";  // two bytes
+  const std::string a61(61, 'a');
+  const struct {
+    const char* what;
+    std::string text;
+    std::string echoed;
+  } cases[] = {
+      {"short, whole", "volt", "volt"},
+      {"64 bytes, whole", std::string(64, 'a'), std::string(64, 'a')},
+      {"65 bytes, cut and marked", std::string(65, 'a'), a61 + "..."},
+      {"a character across the cut goes whole", std::string(60, 'a') + mu + std::string(10, 'b'),
+       std::string(60, 'a') + "..."},
+      {"a character just before the cut stays", std::string(59, 'a') + mu + std::string(10, 'b'),
+       std::string(59, 'a') + mu + "..."},
+      {"4 KB of three-byte characters", [] {
+         std::string text;
+         while (text.size() < 4000) text += "\xe2\x82\xac";
+         return text;
+       }(), [] {
+         std::string text;
+         for (int n = 0; n < 20; ++n) text += "\xe2\x82\xac";
+         return text + "...";
+       }()},
+  };
+  for (const auto& c : cases) {
+    const std::string echoed = EchoedText(c.text).utf8_string();
+    EXPECT_EQ(echoed, c.echoed) << c.what;
+    EXPECT_LE(echoed.size(), kLongestEcho) << c.what;
+  }
+  // As a reason tells it.
+  const std::string payload = R"({"id":"c-1","op":"go",")" + std::string(3000, 'x') + R"(":1,)" + kSoon + "}";
+  EXPECT_EQ(ReadRemoteCommand(kMine.Command(), payload, kMine, Now(), kOneHourEast).reason.utf8_string(),
+            "unknown field \"" + std::string(61, 'x') + "...\"");
 }
 
 TEST(RemoteCommandTest, TheAnswerAsBytes) {

@@ -61,16 +61,15 @@ class RemoteCommandsTest : public ::testing::Test {
           std::lock_guard<std::mutex> lock(mutex_);
           run_.push_back(command.id);
         });
-    NetworkSettings settings;
-    settings.publish = true;
-    settings.host = "localhost";
-    settings.port = broker_.port();
-    settings.station = "bench1";
-    settings.ca_file = broker_.File("ca.crt");
-    settings.user = "bench1";
-    settings.keep_alive_seconds = 5;
-    settings.remote_commands = true;
-    station_->Configure(settings, "bench1-secret");
+    settings_.publish = true;
+    settings_.host = "localhost";
+    settings_.port = broker_.port();
+    settings_.station = "bench1";
+    settings_.ca_file = broker_.File("ca.crt");
+    settings_.user = "bench1";
+    settings_.keep_alive_seconds = 5;
+    settings_.remote_commands = true;
+    station_->Configure(settings_, "bench1-secret");
   }
   std::unique_ptr<BrokerClient> Client(const std::string& user, const std::shared_ptr<KeptNews>& news,
                                        std::vector<std::string> subscriptions = {}) {
@@ -115,6 +114,7 @@ class RemoteCommandsTest : public ::testing::Test {
 
   TestBroker broker_{CommandSetup()};
   std::shared_ptr<KeptNews> lab_news_ = std::make_shared<KeptNews>();
+  NetworkSettings settings_;
   std::unique_ptr<StationPublisher> station_;
   std::atomic<bool> connected_{false};
   std::mutex mutex_;
@@ -173,6 +173,32 @@ TEST_F(RemoteCommandsTest, ARetainedGoNeverRunsAndAStopAlwaysDoes) {
   for (auto until = Clock::now() + 5s; Run().empty() && Clock::now() < until;) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(Run(), std::vector<std::string>{"stop-1"});
   EXPECT_EQ(station_->refusals()[static_cast<std::size_t>(Refusal::kRetained)], 1u);
+}
+
+// The Network dialog's OK makes a new client; a command the broker
+// delivers again to it is the one the client before it ran.
+TEST_F(RemoteCommandsTest, ACommandDeliveredAgainAfterAReconfigurationRunsOnce) {
+  ASSERT_TRUE(broker_.Start());
+  StartStation();
+  auto lab = ConnectedLab();
+  ASSERT_TRUE(lab) << broker_.Log();
+  const std::string go = Expiring("again-1", "go", 60s);
+  lab->Publish({kTopic, go});
+  for (auto until = Clock::now() + 5s; Run().empty() && Clock::now() < until;) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(Run(), std::vector<std::string>{"again-1"});
+
+  settings_.keep_alive_seconds = 6;
+  station_->Configure(settings_, "bench1-secret");
+  // The new client subscribes before it says "online".
+  ASSERT_TRUE(lab_news_->WaitUntil([](const auto& m, const auto&) {
+    return std::count_if(m.begin(), m.end(), [](const auto& message) { return message.payload == "online"; }) >= 2;
+  })) << broker_.Log();
+  lab->Publish({kTopic, go});
+  ASSERT_TRUE(WaitForAcks(1)) << broker_.Log();
+  EXPECT_NE(lab_news_->On(kAck)[0].find(R"("id":"again-1","result":"refused")"), std::string::npos)
+      << lab_news_->On(kAck)[0];
+  EXPECT_EQ(Run(), std::vector<std::string>{"again-1"});
+  EXPECT_EQ(station_->refusals()[static_cast<std::size_t>(Refusal::kRepeated)], 1u);
 }
 
 TEST_F(RemoteCommandsTest, ACommandFromAUserTheAccessListRefusesNeverArrives) {
