@@ -6,8 +6,10 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data_paths.h"
 #include "settings_record.h"
@@ -58,15 +60,40 @@ class IOFile {
   // give the end of a log they hold in memory.
   virtual std::optional<std::string> ReadTail(const FixedPath& path, std::size_t max_bytes);
 
-  // Takes the file at `path` for this call alone, reads it whole, and
-  // removes it. Of two programs taking the same file at once, one gets all
-  // of it and the other nothing. POSIX: it is renamed first to a name of
-  // its own beside it (`path`, ".", the process id, "-", a count); Windows:
-  // it is opened without sharing and removed as it is closed. Gives its
-  // bytes; nothing when there is no file at `path` (or another program
-  // takes it), or when it could not be taken or read (reported through wx's
-  // log; a file renamed but not read is left under its new name).
-  std::string TakeFile(const FixedPath& path);
+  // The size of the file at `path` in bytes; 0 when there is none.
+  // Nothing when it cannot be told (reported through wx's log). Virtual:
+  // tests give the size of a log they hold in memory.
+  virtual std::optional<std::uint64_t> FileSize(const FixedPath& path);
+  // Up to `max_bytes` bytes of the file at `path` from byte `offset` on
+  // (fewer where it ends), read without reading the rest. Empty when there
+  // is no file. Nothing when it cannot be read: reported through wx's log,
+  // except that another program holds it (Windows).
+  virtual std::optional<std::string> ReadFrom(const FixedPath& path, std::uint64_t offset, std::size_t max_bytes);
+
+  // Takes the file at `from` for this program by renaming it to `to`, a
+  // name no file has. Of two programs taking the same file at once, one
+  // gets it and the other finds none. POSIX: rename(), which is atomic;
+  // Windows: the file is opened without sharing and renamed through that
+  // handle (MoveFileEx opens the file and then renames what it opened, so
+  // two programs moving it at once may both succeed). kGone when there is
+  // no file at `from` (or another program takes it); kFailed when it could
+  // not be taken (reported through wx's log; anything but a file there is
+  // left where it is). Virtual: tests stop a run between two such steps.
+  enum class Taken { kTaken, kGone, kFailed };
+  virtual Taken TakeFileAs(const FixedPath& from, const FixedPath& to);
+  // Removes the file at `path`; true also when there was none. Any other
+  // failure is reported through wx's log. Virtual: as TakeFileAs.
+  virtual bool RemoveFile(const FixedPath& path);
+  // The names (without the folder) of the files in `folder` whose names
+  // start with `prefix`; none when the folder cannot be read.
+  std::vector<wxString> FileNamesStartingWith(const wxString& folder, const wxString& prefix);
+
+  // This process's id, and whether the process `id` still runs (a process
+  // of another user counts): who holds a file named after its process.
+  // Virtual: tests play several runs, and runs that were killed, in one
+  // process.
+  virtual unsigned long ProcessId();
+  virtual bool ProcessRuns(unsigned long id);
 
   // Writes `bytes` as the whole new content of the file at `path`, so that
   // a reader at any moment finds the old content whole or the new content
@@ -98,9 +125,6 @@ class IOFile {
   // The system's append. Failures are reported through wx's log, those that
   // pass only when `report_passing`.
   AppendResult AppendLogged(const char* text, const FixedPath& path, std::size_t length, bool report_passing);
-  // The system's part of TakeFile; `own` is the name the file may be
-  // renamed to.
-  std::string TakeFileAs(const FixedPath& path, const FixedPath& own);
   // The system's part of ReplaceFile; `own` is the new file's name.
   bool ReplaceFileAs(const FixedPath& path, const FixedPath& own, const std::string& bytes);
 };

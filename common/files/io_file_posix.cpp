@@ -1,6 +1,7 @@
 #include "io_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/intl.h>
@@ -194,29 +195,66 @@ std::optional<std::string> IOFile::ReadTail(const FixedPath& fixed, std::size_t 
   return tail;
 }
 
-std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own_path) {
+std::optional<std::uint64_t> IOFile::FileSize(const FixedPath& fixed) {
+  struct stat info;
+  if (stat(fixed.native.c_str(), &info) != 0) {
+    if (errno == ENOENT) return 0;
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<std::string> IOFile::ReadFrom(const FixedPath& fixed, std::uint64_t offset, std::size_t max_bytes) {
+  bool missing = false;
+  const int fd = OpenRegular(fixed, false, &missing);
+  if (fd < 0) return missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  std::string bytes(max_bytes, '\0');
+  std::size_t count = 0;
+  bool read_whole = true;
+  while (count < bytes.size()) {
+    const ssize_t n = pread(fd, &bytes[count], bytes.size() - count, static_cast<off_t>(offset + count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      wxLogSysError(_("can't read from file descriptor %d"), fd);
+      read_whole = false;
+      break;
+    }
+    if (n == 0) break;  // the end of the file
+    count += static_cast<std::size_t>(n);
+  }
+  CloseReported(fd);
+  if (!read_whole) return std::nullopt;
+  bytes.resize(count);
+  return bytes;
+}
+
+IOFile::Taken IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own) {
   // rename() is atomic: of two processes renaming the same file, one finds
   // it gone (ENOENT), as when there is none. Anything but a file there (a
   // folder) is left where it is.
-  const std::string& own = own_path.native;
-  const wxString& own_text = own_path.text;
   struct stat info;
   if (stat(fixed.native.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
-    return std::string();
+    return Taken::kFailed;
   }
-  if (rename(fixed.native.c_str(), own.c_str()) != 0) {
-    if (errno != ENOENT) wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own_text);
-    return std::string();
+  if (rename(fixed.native.c_str(), own.native.c_str()) != 0) {
+    if (errno == ENOENT) return Taken::kGone;
+    wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own.text);
+    return Taken::kFailed;
   }
-  const int fd = OpenRegular(own_path, true);
-  if (fd < 0) return std::string();
-  std::string bytes;
-  const bool read_whole = ReadToEnd(fd, std::string().max_size(), bytes);
-  CloseReported(fd);
-  if (!read_whole) return std::string();
-  if (unlink(own.c_str()) != 0) wxLogSysError(_("File '%s' couldn't be removed"), own_text);
-  return bytes;
+  return Taken::kTaken;
+}
+
+bool IOFile::RemoveFile(const FixedPath& fixed) {
+  if (unlink(fixed.native.c_str()) == 0 || errno == ENOENT) return true;
+  wxLogSysError(_("File '%s' couldn't be removed"), fixed.text);
+  return false;
+}
+
+bool IOFile::ProcessRuns(unsigned long id) {
+  // Signal 0 sends nothing; it only asks. EPERM: it runs, as another user.
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {

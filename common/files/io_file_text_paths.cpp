@@ -1,8 +1,11 @@
 // IOFile's calls on a path given as text (the path is put in its system form
 // first; the ticks use the fixed paths, made once), the two forms of the
-// append, and the names a file is taken under and a new one written as.
+// append, the name a new file is written as, the folder's listing and the
+// process's id (wx's own, the same on every platform).
 #include "io_file.h"
 
+#include <wx/dir.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <atomic>
@@ -32,7 +35,20 @@ FixedPath OwnName(const FixedPath& path, const char* mark) {
 
 }  // namespace
 
-std::string IOFile::TakeFile(const FixedPath& path) { return TakeFileAs(path, OwnName(path, "")); }
+unsigned long IOFile::ProcessId() { return wxGetProcessId(); }
+
+std::vector<wxString> IOFile::FileNamesStartingWith(const wxString& folder, const wxString& prefix) {
+  std::vector<wxString> names;
+  if (!wxDir::Exists(folder)) return names;
+  wxLogNull quiet;  // a folder that cannot be read has none to give
+  wxDir dir(folder);
+  if (!dir.IsOpened()) return names;
+  wxString name;
+  for (bool more = dir.GetFirst(&name, prefix + "*", wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name)) {
+    if (name.StartsWith(prefix)) names.push_back(name);
+  }
+  return names;
+}
 
 bool IOFile::ReplaceFile(const FixedPath& path, const std::string& bytes) {
   return ReplaceFileAs(path, OwnName(path, "new"), bytes);

@@ -201,46 +201,98 @@ std::optional<std::string> IOFile::ReadTail(const FixedPath& fixed, std::size_t 
   return tail;
 }
 
-std::string IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath&) {
-  // Not renamed here: MoveFileEx opens the file and then renames what it
-  // opened, so two programs moving it at once may both succeed. Instead the
-  // file is opened for this call alone (no sharing), read, and marked to go
-  // as it is closed: of two programs taking it at once, the other finds it
-  // held or gone, and leaves it. A folder there is left where it is.
+std::optional<std::uint64_t> IOFile::FileSize(const FixedPath& fixed) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(fixed.native.c_str(), GetFileExInfoStandard, &data)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 0;
+    SetLastError(error);
+    wxLogSysError(_("can't open file '%s'"), fixed.text);
+    return std::nullopt;
+  }
+  return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::optional<std::string> IOFile::ReadFrom(const FixedPath& fixed, std::uint64_t offset, std::size_t max_bytes) {
+  bool missing = false;
+  const HANDLE file = OpenDiskFile(fixed, false, false, &missing);
+  if (file == INVALID_HANDLE_VALUE) return missing ? std::optional<std::string>(std::string()) : std::nullopt;
+  LARGE_INTEGER from{};
+  from.QuadPart = static_cast<LONGLONG>(offset);
+  std::string bytes(max_bytes, '\0');
+  std::size_t count = 0;
+  bool read_whole = SetFilePointerEx(file, from, nullptr, FILE_BEGIN) != FALSE;
+  while (read_whole && count < bytes.size()) {
+    DWORD n = 0;
+    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - count, 1u << 30));
+    read_whole = ReadFile(file, &bytes[count], part, &n, nullptr) != FALSE;
+    if (n == 0) break;  // the end of the file
+    count += n;
+  }
+  if (!read_whole) wxLogSysError(_("can't read from file descriptor %d"), Number(file));
+  CloseReported(file);
+  if (!read_whole) return std::nullopt;
+  bytes.resize(count);
+  return bytes;
+}
+
+IOFile::Taken IOFile::TakeFileAs(const FixedPath& fixed, const FixedPath& own) {
+  // Opened for this call alone (no sharing) and renamed through that
+  // handle: of two programs taking it at once, the other finds it held or
+  // gone, and leaves it. A folder there is left where it is.
   const DWORD attributes = GetFileAttributesW(fixed.native.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
-    return std::string();
+    return Taken::kFailed;
   }
-  const HANDLE file = CreateFileW(fixed.native.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+  const HANDLE file = CreateFileW(fixed.native.c_str(), DELETE | SYNCHRONIZE, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_SHARING_VIOLATION) {
-      return std::string();  // none, or another program takes it
+      return Taken::kGone;  // none, or another program takes it
     }
     SetLastError(error);
     wxLogSysError(_("can't open file '%s'"), fixed.text);
-    return std::string();
+    return Taken::kFailed;
   }
-  // A pipe or a device there could hold the files' thread in ReadFile.
   if (GetFileType(file) != FILE_TYPE_DISK) {
     wxLogError(_("can't open file '%s' (not a regular file)"), fixed.text);
     CloseReported(file);
-    return std::string();
+    return Taken::kFailed;
   }
-  std::string bytes;
-  if (!ReadToEnd(file, bytes.max_size(), bytes)) {
-    CloseReported(file);
-    return std::string();
-  }
-  FILE_DISPOSITION_INFO gone{};
-  gone.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(file, FileDispositionInfo, &gone, sizeof gone)) {
-    wxLogSysError(_("File '%s' couldn't be removed"), fixed.text);
-  }
+  // FILE_RENAME_INFO ends in the new name, of any length; not replacing a
+  // file that has it.
+  const std::size_t name_bytes = own.native.size() * sizeof(wchar_t);
+  std::string buffer(sizeof(FILE_RENAME_INFO) + name_bytes, '\0');
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(&buffer[0]);
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(own.native.begin(), own.native.end(), rename->FileName);
+  const bool renamed =
+      SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+  if (!renamed) wxLogSysError(_("File '%s' couldn't be renamed '%s'"), fixed.text, own.text);
   CloseReported(file);
-  return bytes;
+  return renamed ? Taken::kTaken : Taken::kFailed;
+}
+
+bool IOFile::RemoveFile(const FixedPath& fixed) {
+  if (DeleteFileW(fixed.native.c_str())) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  SetLastError(error);
+  wxLogSysError(_("File '%s' couldn't be removed"), fixed.text);
+  return false;
+}
+
+bool IOFile::ProcessRuns(unsigned long id) {
+  // ERROR_ACCESS_DENIED: it runs, as another user (or elevated).
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+  if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+  const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return runs;
 }
 
 std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {

@@ -25,16 +25,28 @@ class LogSync {
 
   // Any thread: lines went into the file at `path`.
   void Written(const FixedPath& path);
+  // Any thread: the lines in the file at `taken` went into the log at
+  // `log`; `taken` is removed once the log is synced (a later start finds
+  // it otherwise, and tells from the log that they are in).
+  void RemoveOnceSynced(const FixedPath& log, const FixedPath& taken);
   // The disk's thread: syncs each file marked since the last call. One
   // that another program holds (Windows) stays marked for the next call;
   // any other failure is reported by IOFile, and the lines stay in the
-  // file all the same.
+  // file all the same. Then removes the taken files whose log it synced;
+  // the others wait for the next call.
   void SyncWritten();
 
  private:
+  void MarkLocked(const FixedPath& path);  // under mutex_
+
   IOFile& file_;
   std::mutex mutex_;
   std::vector<FixedPath> written_;  // the few files a station appends to
+  struct Removal {
+    FixedPath log;
+    FixedPath taken;
+  };
+  std::vector<Removal> removals_;
 };
 
 }  // namespace kolvane

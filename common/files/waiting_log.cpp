@@ -5,8 +5,8 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace kolvane {
 namespace {
@@ -100,8 +100,9 @@ wxString WaitingLog::WaitingNews(const FixedPath& path, bool all_in) {
                       : result_ == AppendResult::kHeld                ? State::kHeld
                                                                       : State::kFailing;
   const bool taking = state == State::kTaking;
-  const wxString text = NewsText(FileName(path), state, taking ? appended_waiting_ : waiting_.size(),
-                                 taking ? waiting_.size() : 0, given_up_);
+  const std::size_t waiting = waiting_.size() + TakenCount();
+  const wxString text =
+      NewsText(FileName(path), state, taking ? appended_waiting_ : waiting, taking ? waiting : 0, given_up_);
   if (all_in) {
     given_up_ = 0;
     appended_waiting_ = 0;
@@ -110,7 +111,7 @@ wxString WaitingLog::WaitingNews(const FixedPath& path, bool all_in) {
 }
 
 wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t length) {
-  const bool was_waiting = !waiting_.empty();
+  const bool was_waiting = !waiting_.empty() || !taken_.empty();
   if (!was_waiting) {
     result_ = Write(path, line, length);
     if (result_ == AppendResult::kWritten) {
@@ -122,43 +123,153 @@ wxString WaitingLog::Append(const FixedPath& path, const char* line, std::size_t
     }
   }
   waiting_.emplace_back(line, length);
-  const bool all_in = was_waiting && AppendWaiting(path);
+  const bool all_in = was_waiting && PutTakenIn(path) && AppendWaiting(path);
   GiveUpPastTheBound();
   return WaitingNews(path, all_in);
 }
 
+std::size_t WaitingLog::TakenCount() const {
+  std::size_t count = 0;
+  for (const TakenFile& taken : taken_) count += taken.count;
+  return count;
+}
+
 wxString WaitingLog::TakeKept(const FixedPath& path, const FixedPath& kept) {
-  std::string bytes = file_.TakeFile(kept);
-  // The zero bytes a power cut leaves in a file (where its size reached the
-  // disk and its data did not, from a block's start, often inside a line)
-  // are no reading: none goes into the log.
-  bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
-  // The kept lines as they were appended, each with its line end; a last
-  // one cut short (the file edited by hand) is ended as every line is, so
-  // that the log keeps whole lines only; a line left blank (where zeros
-  // were) is none.
-  std::deque<std::string> lines;
-  for (std::size_t start = 0; start < bytes.size();) {
-    const std::size_t end = bytes.find('\n', start);
-    std::string line = end == std::string::npos ? bytes.substr(start) : bytes.substr(start, end + 1 - start);
-    start = end == std::string::npos ? bytes.size() : end + 1;
-    if (line.empty() || line == "\r\n" || line == "\n") continue;
-    if (end == std::string::npos) line += "\r\n";
-    lines.push_back(std::move(line));
+  // The files runs killed since left behind. A file named after a process
+  // that runs is that run's own, which puts its lines in itself; one named
+  // after this process is another log's of it, or an earlier run's that
+  // had the same id, which a later start takes.
+  const wxFileName kept_name(kept.text);
+  const wxString prefix = kept_name.GetFullName() + ".";
+  std::vector<std::pair<TakenFileName, wxString>> left;
+  for (const wxString& file : file_.FileNamesStartingWith(kept_name.GetPath(), prefix)) {
+    const std::optional<TakenFileName> name = ParseTakenFileName(file.Mid(prefix.size()));
+    if (!name || name->process == file_.ProcessId() || file_.ProcessRuns(name->process)) continue;
+    left.emplace_back(*name, file);
   }
-  if (lines.empty()) return wxString();
-  // Older than any line waiting here: ahead of them.
-  waiting_.insert(waiting_.begin(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-  GiveUpPastTheBound();
-  if (!AppendAllWaiting(path)) return WaitingNews(path, false);
+  std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) {
+    return a.first.taken != b.first.taken ? a.first.taken < b.first.taken : a.second < b.second;
+  });
+  for (const auto& [name, file] : left) {
+    TakeOver(kept, MakeFixedPath(wxFileName(kept_name.GetPath(), file).GetFullPath()), name);
+  }
+  // The kept file itself is newer than any of those: it was made after
+  // they were taken.
+  TakeOver(kept, kept, TakenFileName{TakenNow(), 0, std::nullopt});
+  if (taken_.empty()) return wxString();
+  if (!PutTakenIn(path)) return WaitingNews(path, false);
+  // None appended: none kept but zeros, or a killed run's lines that the
+  // log held already.
+  if (appended_waiting_ == 0 && given_up_ == 0) return wxString();
   const wxString text = NewsText(FileName(path), State::kKeptTaken, appended_waiting_, 0, given_up_);
   given_up_ = 0;
   appended_waiting_ = 0;
   return text;
 }
 
+void WaitingLog::TakeOver(const FixedPath& kept, const FixedPath& from, TakenFileName name) {
+  name.process = file_.ProcessId();
+  const wxString kept_text = kept.text + ".";
+  const FixedPath own = MakeFixedPath(kept_text + TakenFileSuffix(name));
+  if (file_.TakeFileAs(from, own) != IOFile::Taken::kTaken) return;
+  // Read whole (a file that cannot be read stays under this run's name,
+  // reported, for a start after it).
+  const std::optional<std::string> bytes = file_.ReadSmallFile(own, std::string().max_size() - 1);
+  if (!bytes) return;
+  KeptLines lines = ReadKeptLines(*bytes, limit_);
+  given_up_ += lines.given_up;
+  const bool maybe_in_log = name.log_size.has_value();
+  taken_.push_back(TakenFile{kept_text, std::move(name), own, std::move(lines.text), lines.count, maybe_in_log});
+}
+
+// Each file's lines go into the log once, whenever a run is stopped. They
+// go in one write, and ahead of it the taken file's name records the log's
+// size then (".at<size>"); the file is removed only once the log is
+// synced. So a run stopped between the write and the removal leaves a file
+// whose name says where to look: the next run that takes it over reads the
+// log from there and finds the lines (a write lands whole, at the end,
+// after at most the few lines others appended meanwhile) and puts them in
+// no second time; a run stopped before the write leaves a log without
+// them, and the next one writes them. A write that fails leaves nothing of
+// them in the log (IOFile): this run tries again with the next line.
+bool WaitingLog::PutTakenIn(const FixedPath& path) {
+  while (!taken_.empty()) {
+    TakenFile& taken = taken_.front();
+    bool in_log = taken.count == 0;
+    if (!in_log && taken.maybe_in_log) {
+      const std::optional<bool> found = InLog(path, taken);
+      if (!found) {
+        result_ = AppendResult::kFailed;
+        return false;
+      }
+      in_log = *found;
+      taken.maybe_in_log = false;
+    }
+    if (!in_log) {
+      const IOFile::Taken recorded = RecordLogSize(path, taken);
+      if (recorded == IOFile::Taken::kGone) {
+        // Only a start that found this run's process gone takes its file
+        // (its id given again to another program): the lines are its own.
+        taken_.pop_front();
+        continue;
+      }
+      if (recorded == IOFile::Taken::kFailed) return false;
+      result_ = Write(path, taken.lines.data(), taken.lines.size());
+      if (result_ != AppendResult::kWritten) return false;
+      appended_waiting_ += taken.count;
+    }
+    RemoveOnceSynced(path, taken);
+    taken_.pop_front();
+  }
+  return true;
+}
+
+// Room past the log's size as recorded for the lines others append before
+// a write lands, and for the line end a torn log gets ahead of it.
+constexpr std::size_t kTakenWriteSlack = 64 * 1024;
+
+std::optional<bool> WaitingLog::InLog(const FixedPath& path, const TakenFile& taken) {
+  const std::optional<std::string> bytes =
+      file_.ReadFrom(path, *taken.name.log_size, taken.lines.size() + kTakenWriteSlack);
+  if (!bytes) return std::nullopt;
+  return bytes->find(taken.lines) != std::string::npos;
+}
+
+IOFile::Taken WaitingLog::RecordLogSize(const FixedPath& path, TakenFile& taken) {
+  const std::optional<std::uint64_t> size = file_.FileSize(path);
+  if (!size) {
+    result_ = AppendResult::kFailed;
+    return IOFile::Taken::kFailed;
+  }
+  // While the log is held its size stays, and so does the name.
+  if (taken.name.log_size == size) return IOFile::Taken::kTaken;
+  TakenFileName name = taken.name;
+  name.log_size = size;
+  const FixedPath renamed = MakeFixedPath(taken.kept + TakenFileSuffix(name));
+  const IOFile::Taken renaming = file_.TakeFileAs(taken.path, renamed);
+  if (renaming == IOFile::Taken::kTaken) {
+    taken.name = std::move(name);
+    taken.path = renamed;
+  }
+  if (renaming == IOFile::Taken::kFailed) result_ = AppendResult::kFailed;
+  return renaming;
+}
+
+void WaitingLog::RemoveOnceSynced(const FixedPath& path, const TakenFile& taken) {
+  if (sync_) {
+    sync_->RemoveOnceSynced(path, taken.path);
+    return;
+  }
+  // No disk thread to sync it: here, once.
+  if (file_.SyncFile(path) == AppendResult::kWritten) file_.RemoveFile(taken.path);
+}
+
 std::size_t WaitingLog::Keep(const FixedPath& path, const FixedPath& kept) {
-  if (AppendAllWaiting(path)) return 0;
+  // Lines taken over that the log does not take stay in their files, older
+  // than any line waiting here: those are kept after them, for the next
+  // start.
+  if (PutTakenIn(path) && AppendAllWaiting(path)) return 0;
+  if (waiting_.empty()) return 0;
   // After what may be kept there already, on a line of its own: a power
   // cut may have torn that too.
   std::string bytes = LineStartAfter(ReadLogEnd(file_, kept));

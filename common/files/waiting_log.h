@@ -8,8 +8,11 @@
 // oldest waiting lines given up, and counted in the news.
 //
 // At quit, the lines still waiting are kept in a file beside the log (Keep);
-// the next start of either program puts them into the log ahead of its own
-// lines (TakeKept).
+// the next start of either program takes that file over and puts its lines
+// into the log ahead of its own (TakeKept). They stay on the disk, in the
+// file taken over, until the log holds them and is synced
+// (kept_lines_file.h): a run killed at any moment loses none of them, and
+// the next start puts none of them in twice.
 //
 // The first append of a run that goes in looks first at how the log ends
 // (log_end.h): a line torn by a power cut gets a line end ahead of the new
@@ -20,10 +23,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "data_paths.h"
 #include "io_file.h"
+#include "kept_lines_file.h"
 #include "log_end.h"
 #include "log_sync.h"
 
@@ -45,17 +50,20 @@ class WaitingLog {
   // takes them again), else nothing.
   wxString Append(const FixedPath& path, const char* line, std::size_t length);
 
-  // At start, before the first Append: takes the lines kept at `kept` at a
-  // quit (by this program or the other, which may start at the same moment)
-  // and puts them into the log ahead of every line still to come, as far as
-  // it takes them; the rest wait. Gives the news: how many went in, or why
-  // they wait; nothing when none were kept.
+  // At start, before the first Append: takes over the lines kept at `kept`
+  // at a quit (by this program or the other, which may start at the same
+  // moment: the one whose rename succeeds has them), after those that runs
+  // killed meanwhile left in files they had taken over, oldest first, and
+  // puts them into the log ahead of every line still to come. While the
+  // log does not take them, they wait in the files taken over. Gives the
+  // news: how many went in, or why they wait; nothing when none were kept.
   wxString TakeKept(const FixedPath& path, const FixedPath& kept);
   // At quit: the waiting lines go into the log as far as it takes them; the
-  // rest are appended to `kept`, after what may be kept there already. When
-  // that cannot be written either, they are given up and reported through
-  // wx's log (nothing else can show anything at quit). Gives how many were
-  // given up.
+  // rest are appended to `kept`, after what may be kept there already
+  // (lines taken over that the log did not take stay in their files, for
+  // the next start). When that cannot be written either, they are given up
+  // and reported through wx's log (nothing else can show anything at
+  // quit). Gives how many were given up.
   std::size_t Keep(const FixedPath& path, const FixedPath& kept);
 
   // The news of a torn end found by the first append that went in, once;
@@ -93,9 +101,37 @@ class WaitingLog {
   // Drops the oldest waiting lines past the bound, counting them.
   void GiveUpPastTheBound();
 
+  // Lines kept at a quit, in a file this run has taken over.
+  struct TakenFile {
+    wxString kept;       // the kept file's name, which the taken file's starts with
+    TakenFileName name;  // the rest of the taken file's name
+    FixedPath path;      // the taken file
+    std::string lines;   // as they go into the log
+    std::size_t count;
+    bool maybe_in_log;   // a run before this one began to write them
+  };
+  // Takes the file at `from` over, under a name of this run's own, and
+  // reads its lines; a file another program takes first is left to it.
+  void TakeOver(const FixedPath& kept, const FixedPath& from, TakenFileName name);
+  // Puts the lines taken over into the log, oldest file first, each file
+  // in one write; false while the log does not take them (`result_` says
+  // why).
+  bool PutTakenIn(const FixedPath& path);
+  // Whether the lines of `taken` are in the log already; nothing when that
+  // cannot be told now.
+  std::optional<bool> InLog(const FixedPath& path, const TakenFile& taken);
+  // Records the log's size in the taken file's name, ahead of a write of
+  // its lines: kTaken when it is recorded, kGone when the file is gone,
+  // kFailed when the size or the rename failed (`result_` says so).
+  IOFile::Taken RecordLogSize(const FixedPath& path, TakenFile& taken);
+  // The taken file's lines are in the log: it goes once the log is synced.
+  void RemoveOnceSynced(const FixedPath& path, const TakenFile& taken);
+  std::size_t TakenCount() const;
+
   IOFile& file_;
   std::size_t limit_;
   std::deque<std::string> waiting_;
+  std::deque<TakenFile> taken_;  // older than any line in waiting_
   std::size_t given_up_ = 0;          // since the log was last taking lines
   std::size_t appended_waiting_ = 0;  // waiting lines appended since then
   AppendResult result_ = AppendResult::kWritten;

@@ -56,7 +56,7 @@ TEST(LogEnd, TheFirstLinesOfARunStartOnALineOfTheirOwnAndATornEndIsToldOnce) {
       {"a CR without its LF", Line(7) + Line(8).substr(0, Line(8).size() - 1), "", "\n" + Line(1),
        "\n" + Line(1), torn},
       {"zero bytes", Line(7) + cut + zero_run, "", "\r\n" + Line(1), "\r\n" + Line(1), zeros},
-      {"a line cut short, lines kept", Line(7) + cut, Line(5) + Line(6), "\r\n" + Line(5),
+      {"a line cut short, lines kept", Line(7) + cut, Line(5) + Line(6), "\r\n" + Line(5) + Line(6),
        "\r\n" + Line(5) + Line(6) + Line(1), torn},
   };
   for (const auto& row : rows) {

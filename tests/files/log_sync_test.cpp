@@ -82,5 +82,32 @@ TEST(LogSync, EachFileThatTookLinesIsSyncedOnceACallAndAHeldOneAgainOnTheNext) {
   EXPECT_TRUE(errors.Errors().empty()) << errors.Errors()[0];
 }
 
+// Lines kept at a quit that went into a log stay in the file taken over
+// until the disk's thread has synced the log: not while the log is held.
+TEST(LogSync, AFileTakenOverGoesOnlyOnceItsLogIsSynced) {
+  TempFolder folder;
+  CapturedLog errors;
+  ASSERT_TRUE(TempFolder::MakeFolder(folder / "Output"));
+  TempFolder::Write(folder / "Output/Output_1.txt", "");
+  TempFolder::Write(folder / "Output/Output_1.txt.waiting", "1\t1\t3\r\n");
+  SyncedFiles files;
+  LogSync sync(files);
+  const DataPaths paths(wxString::FromUTF8(folder.path()));
+  MeasurementLogs logs(files, paths, &sync);
+  logs.Flush();
+  const auto kept_files = [&folder, &files] {
+    return files.FileNamesStartingWith(wxString::FromUTF8(folder / "Output"), "Output_1.txt.waiting").size();
+  };
+  EXPECT_EQ(TempFolder::Read(folder / "Output/Output_1.txt"), "1\t1\t3\r\n");
+  EXPECT_EQ(kept_files(), 1u) << "in the log, not yet on the disk";
+  files.held = "Output_1.txt";
+  sync.SyncWritten();
+  EXPECT_EQ(kept_files(), 1u) << "the log held at its sync";
+  sync.SyncWritten();
+  EXPECT_EQ(files.synced, (std::vector<std::string>{"Output_1.txt", "Output_1.txt"}));
+  EXPECT_EQ(kept_files(), 0u);
+  EXPECT_TRUE(errors.Errors().empty()) << errors.Errors()[0];
+}
+
 }  // namespace
 }  // namespace kolvane
