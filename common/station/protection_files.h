@@ -28,9 +28,11 @@ class ProtectionFiles {
 
   ProtectionFiles(IOFile& io, const DataPaths& paths) : io_(io), paths_(paths) {}
 
-  // A missing protection file protects nothing beyond the supply's limit; a
-  // trips file that is there but cannot be read latches both outputs: a
-  // latch is never cleared by a fault.
+  // A missing protection file protects nothing beyond the supply's limit;
+  // one that is there but cannot be read protects as none does and is
+  // Unreadable, so that no Go and no Set is taken; a trips file that is
+  // there but cannot be read latches both outputs: a fault never lets an
+  // output go on that a file would have kept off.
   AtStart ReadAtStart();
   // The protection file again, once read at start: what it says now when
   // its bytes changed, and two reads a tick apart agree (a script caught
