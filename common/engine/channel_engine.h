@@ -89,6 +89,14 @@ class ChannelEngine {
   // and no Set is taken: the status bar says so. Known at first, for an
   // engine whose owner has no protection to read.
   void ProtectionNotKnownYet() { protection_known_ = false; }
+  // While the protection file is there but cannot be read, no Go and no
+  // Set is taken either: the status bar and the event log give `why` ("...
+  // Protection.txt cannot be read (not a regular file)"). The protection in
+  // force stays as it is; a Stop is taken as ever.
+  void ProtectionUnreadable(bool unreadable, const wxString& why) {
+    protection_unreadable_ = unreadable;
+    protection_unreadable_why_ = why;
+  }
   // At start: the trips the last run left latched; such an output starts
   // Tripped, and the status bar says so. Every output's state is told.
   void StartWithTrips(const std::optional<TripRecord> (&trips)[2]);
@@ -183,6 +191,8 @@ class ChannelEngine {
   // else when it comes back.
   bool stop_owed_[kChannelSlots] = {};
   bool protection_known_ = true;
+  bool protection_unreadable_ = false;
+  wxString protection_unreadable_why_;
   std::function<OutputGuard::Clock::time_point()> now_ = [] { return OutputGuard::Clock::now(); };  // the event log has the channel lost
   bool go_flag_ = false;
   std::uint8_t last_command_[kChannelSlots] = {};

@@ -197,6 +197,9 @@ bool ChannelEngine::Allowed(int channel, OutputGuard::Refusal refusal, const wxS
     text = wxString::Format(wxGetTranslation("HV %d: the protection settings are not read yet; not taken"),
                             channel + 1);
     refusal = OutputGuard::Refusal::kNone;
+  } else if (protection_unreadable_) {
+    text = wxString::Format(wxGetTranslation("HV %d: %s; not taken"), channel + 1, protection_unreadable_why_);
+    refusal = OutputGuard::Refusal::kNone;
   }
   switch (refusal) {
     case OutputGuard::Refusal::kNone:

@@ -112,6 +112,12 @@ class IOFile {
   // when it is not a regular file (a FIFO, a folder, a device: never waited
   // on), is larger, or cannot be read (reported through wx's log).
   std::optional<std::string> ReadSmallFile(const FixedPath& path, std::size_t max_bytes);
+  // The same, and `missing` says which of the two nothing is: true for no
+  // file at `path`, false for one there that could not be read whole. A
+  // reader that must not take a file it cannot read as no file (the
+  // protection) asks this. Virtual: tests put a file that fails mid-read in
+  // its place.
+  virtual std::optional<std::string> ReadSmallFile(const FixedPath& path, std::size_t max_bytes, bool& missing);
 
   // Reads the first 619 bytes of the settings file at `path` into a record.
   // Empty when the read gave no bytes: the file is missing, unreadable, not a

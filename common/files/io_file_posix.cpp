@@ -284,8 +284,9 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
   return ScanSettings(data, count);
 }
 
-std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& fixed, std::size_t max_bytes) {
-  const int fd = OpenRegular(fixed, false);
+std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& fixed, std::size_t max_bytes, bool& missing) {
+  missing = false;
+  const int fd = OpenRegular(fixed, false, &missing);
   if (fd < 0) return std::nullopt;
   // One byte past the bound tells a file too large, also one that grew
   // since it was opened.

@@ -54,6 +54,11 @@ bool IOFile::ReplaceFile(const FixedPath& path, const std::string& bytes) {
   return ReplaceFileAs(path, OwnName(path, "new"), bytes);
 }
 
+std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& path, std::size_t max_bytes) {
+  bool missing = false;
+  return ReadSmallFile(path, max_bytes, missing);
+}
+
 std::optional<SettingsRecord> IOFile::ReadSettings(const wxString& path) {
   return ReadSettings(MakeFixedPath(path));
 }

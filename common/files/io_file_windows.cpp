@@ -314,8 +314,9 @@ std::optional<SettingsRecord> IOFile::ReadSettings(const FixedPath& fixed) {
   return ScanSettings(data, count);
 }
 
-std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& fixed, std::size_t max_bytes) {
-  const HANDLE file = OpenDiskFile(fixed, false);
+std::optional<std::string> IOFile::ReadSmallFile(const FixedPath& fixed, std::size_t max_bytes, bool& missing) {
+  missing = false;
+  const HANDLE file = OpenDiskFile(fixed, false, true, &missing);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   // One byte past the bound tells a file too large, also one that grew
   // since it was opened.

@@ -260,6 +260,8 @@ struct Station::Inside : EngineReports {
     // Told from here, so that the window hears of the protection in the
     // order this thread reads it.
     TellProtection(start.reading);
+    unreadable_told = start.unreadable;  // in force with the rest of it
+    if (!start.unreadable.empty()) TellRefusal(start.unreadable);
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
       starting_protection = std::move(start);
@@ -295,6 +297,7 @@ struct Station::Inside : EngineReports {
     }
     engine.Configure(start->reading.settings);
     engine.StartWithTrips(start->trips);
+    if (!start->unreadable.empty()) engine.ProtectionUnreadable(true, start->unreadable);
     return true;
   }
   // The window hears of the protection in force, and of what in the file
@@ -316,6 +319,34 @@ struct Station::Inside : EngineReports {
     if (std::optional<ProtectionFileReading> reading = protection_files.ReadIfChanged()) {
       TakeUpProtection(*reading, _("Protection settings read from %s"));
     }
+    TakeUpReadable();
+  }
+  // Files' thread: when whether the protection file can be read changed
+  // since the supplies' thread was last told, it refuses Go and Set, or
+  // takes them again, from its next piece of work; the status bar and the
+  // event log say so once, not on every tick that finds it so.
+  void TakeUpReadable() {
+    const wxString& unreadable = protection_files.Unreadable();
+    if (unreadable == unreadable_told) return;
+    unreadable_told = unreadable;
+    {
+      std::lock_guard<std::mutex> lock(protection_mutex);
+      unreadable_to_apply = unreadable;
+    }
+    supplies.Raise(protection_box);
+    if (!unreadable.empty()) {
+      TellRefusal(unreadable);
+      return;
+    }
+    const wxString text =
+        wxString::Format(_("%s can be read again; Go and Set are taken again"), services.paths.ProtectionFile().text);
+    ShowStatus(text);
+    Event(text);
+  }
+  void TellRefusal(const wxString& unreadable) {
+    const wxString text = wxString::Format(_("%s; Go and Set are refused until it can"), unreadable);
+    ShowStatus(text);
+    Event(text);
   }
   // Files' thread: the dialog's protection, written whole; in force once
   // written.
@@ -327,6 +358,7 @@ struct Station::Inside : EngineReports {
     ProtectionFileReading reading;
     reading.settings = settings;
     TakeUpProtection(reading, _("Protection settings saved to %s"));
+    TakeUpReadable();  // written whole: it can be read
   }
   void TakeUpProtection(const ProtectionFileReading& reading, const wxString& news) {
     {
@@ -344,11 +376,16 @@ struct Station::Inside : EngineReports {
   void ApplyProtection() {
     TakeStartingProtection();
     std::optional<ProtectionSettings> settings;
+    std::optional<wxString> unreadable;
     {
       std::lock_guard<std::mutex> lock(protection_mutex);
       settings.swap(protection_to_apply);
+      unreadable.swap(unreadable_to_apply);
     }
+    // The settings first: a file read whole again is in force before Go
+    // and Set are taken again.
     if (settings) engine.Configure(*settings);
+    if (unreadable) engine.ProtectionUnreadable(!unreadable->empty(), *unreadable);
   }
   // Files' thread: the trips latched now, kept for the next start.
   void KeepTrips() {
@@ -413,6 +450,10 @@ struct Station::Inside : EngineReports {
   bool protection_loaded = false;                               // the supplies' thread took it
   bool trips_changed = false;                                   // trips_to_keep not yet written
   std::optional<ProtectionSettings> protection_to_apply;
+  // Why the protection file cannot be read (empty: it can), for the
+  // supplies' thread; and as last handed over (files' thread only).
+  std::optional<wxString> unreadable_to_apply;
+  wxString unreadable_told;
   std::optional<TripRecord> trips_to_keep[2];
 
   std::mutex settings_mutex;

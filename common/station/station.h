@@ -117,7 +117,9 @@ class Station {
   // files' thread once after it; the reading goes to the supplies' thread
   // when it differs from the last one handed over and none still waits there.
   // The protection file is read on the same tick, and taken up when its
-  // bytes changed. While an output ramps, the tick is also the ramp's
+  // bytes changed; while it is there but cannot be read whole, Go and Set
+  // are refused on both outputs (the protection in force stays), and the
+  // status bar and the event log say so when that begins and ends. While an output ramps, the tick is also the ramp's
   // clock: its next step is due. And the logs' lines that went in since
   // their last sync are flushed to the disk, on the files' thread.
   void SettingsTick();

@@ -1,12 +1,14 @@
 // The station's part in protection: the protection file and the trips file
 // read before any command, the dialog's settings written whole and put in
-// force, a file a script writes taken up, a trip kept for the next start and
+// force, a file a script writes taken up, a protection file that cannot be
+// read refusing Go and Set until it can, a trip kept for the next start and
 // in the event log, an acknowledgement that clears it, ramps stepped by the
 // settings tick.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 #include "captured_log.h"
 #include "data_paths.h"
+#include "gated_files.h"
 #include "protection_file.h"
 #include "report_layout.h"
 #include "sent_letters.h"
@@ -62,7 +65,7 @@ class StationProtection : public ::testing::Test {
     AddSupply(*bus_, 0, 1000);
     AddSupply(*bus_, 1, 2000);
     station_ = std::make_unique<Station>(
-        ProgramServices{std::make_shared<Supplies>(std::move(bus)), std::make_shared<IOFile>(),
+        ProgramServices{std::make_shared<Supplies>(std::move(bus)), files_,
                         DataPaths(wxString::FromUTF8(folder_.path()))},
         window_, [this](std::function<void()> call) {
           std::lock_guard<std::mutex> lock(posted_mutex_);
@@ -81,9 +84,23 @@ class StationProtection : public ::testing::Test {
   std::string Sent() { return testing::SentLetters(bus_->sent()); }
   std::string File(const std::string& name) { return TempFolder::Read(folder_ / name); }
   bool Has(const std::string& text, const std::string& in) { return in.find(text) != std::string::npos; }
+  int Count(const std::string& text, const std::string& in) {
+    int count = 0;
+    for (std::size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++count;
+    return count;
+  }
+  // Two settings ticks, each seen through: a file changed is taken up.
+  void TwoTicks() {
+    for (int tick = 0; tick < 2; ++tick) {
+      station_->SettingsTick();
+      Settle();
+      Settle();  // the files' thread hands it to the supplies' thread
+    }
+  }
 
   TempFolder folder_;
   testing::CapturedLog log_;
+  std::shared_ptr<testing::GatedFiles> files_ = std::make_shared<testing::GatedFiles>();
   SimulatedHidBus* bus_ = nullptr;
   ProtectionWindow window_;
   std::mutex posted_mutex_;
@@ -149,6 +166,86 @@ TEST_F(StationProtection, TheDialogsSettingsAreWrittenWholeAndAScriptsChangeIsTa
   Settle();  // the files' thread hands it to the supplies' thread
   EXPECT_EQ(station_->engine().guard(0).setting().limit_volts, 1234);
   EXPECT_EQ(*window_.protection, settings);
+}
+
+// A protection file there that cannot be read, as found by trying: HV 1's
+// limit followed by blank lines past the bound, a folder, a read that fails.
+void MakeUnreadable(int kind, const std::string& path, testing::GatedFiles& files) {
+  switch (kind) {
+    case 0: TempFolder::Write(path, "HV1.limit_V = 1000\r\n" + std::string(70 * 1024, '\n')); break;
+    case 1:
+      std::filesystem::remove(path);
+      EXPECT_TRUE(TempFolder::MakeFolder(path));
+      break;
+    default: files.protection_read_fails = true; break;
+  }
+}
+constexpr int kUnreadableKinds = 3;
+
+TEST_F(StationProtection, AProtectionFileThatCannotBeReadRefusesGoAndSetAndKeepsTheLimitUntilReadWhole) {
+  ProtectionSettings settings;
+  settings.output[0].limit_volts = 1000;
+  const std::string path = folder_ / "Protection.txt";
+  TempFolder::Write(path, FormatProtectionFile(settings));
+  Start();
+  station_->FindDevices();
+  station_->Go();
+  Settle();
+  EXPECT_EQ(Sent(), "0G 1G");
+  for (int kind = 0; kind < kUnreadableKinds; ++kind) {
+    SCOPED_TRACE(kind);
+    MakeUnreadable(kind, path, *files_);
+    TwoTicks();
+    TwoTicks();  // still so: said once
+    bus_->ClearSent();
+    station_->SetFromPanel(PanelSetPoints{{"2500", "500"}, {true, true}});
+    station_->Go();
+    Settle();
+    EXPECT_EQ(Sent(), "") << "no Set and no Go reached a supply";
+    EXPECT_EQ(station_->engine().guard(0).setting().limit_volts, 1000) << "the limit in force is kept";
+    EXPECT_TRUE(Has("cannot be read", window_.statuses.back()));
+    station_->Stop();  // never refused
+    Settle();
+    EXPECT_EQ(Sent(), "0C 1C");
+
+    files_->protection_read_fails = false;
+    std::filesystem::remove_all(path);
+    TempFolder::Write(path, FormatProtectionFile(settings));
+    TwoTicks();
+    bus_->ClearSent();
+    station_->Go();
+    station_->SetFromPanel(PanelSetPoints{{"2500", "500"}, {true, true}});
+    Settle();
+    EXPECT_EQ(Sent(), "0G 1G 1S") << "HV 1's 2500 V is over its limit, kept all along";
+  }
+  const std::string events = File("Output/Events.txt");
+  EXPECT_EQ(Count("; Go and Set are refused until it can", events), kUnreadableKinds);
+  EXPECT_EQ(Count("can be read again; Go and Set are taken again", events), kUnreadableKinds);
+  EXPECT_TRUE(Has("Protection.txt cannot be read (not a regular file); Go and Set are refused until it can", events));
+  EXPECT_TRUE(Has("HV 1: " + path + " cannot be read (larger than 65536 bytes); not taken", events));
+}
+
+TEST_F(StationProtection, AProtectionFileThatCannotBeReadAtStartRefusesGoAndSetUntilItIsInForce) {
+  const std::string path = folder_ / "Protection.txt";
+  MakeUnreadable(1, path, *files_);
+  Start();
+  station_->FindDevices();
+  station_->Go();
+  station_->SetFromPanel(PanelSetPoints{{"2500", "500"}, {true, true}});
+  Settle();
+  EXPECT_EQ(Sent(), "");
+  EXPECT_TRUE(Has(path + " cannot be read (not a regular file); Go and Set are refused until it can",
+                  File("Output/Events.txt")));
+
+  ProtectionSettings settings;
+  settings.output[0].limit_volts = 1000;
+  std::filesystem::remove_all(path);
+  TempFolder::Write(path, FormatProtectionFile(settings));
+  TwoTicks();
+  station_->Go();
+  station_->SetFromPanel(PanelSetPoints{{"2500", "500"}, {true, true}});
+  Settle();
+  EXPECT_EQ(Sent(), "0G 1G 1S");  // what the file says is in force first
 }
 
 TEST_F(StationProtection, ATripIsKeptAndLoggedAndAnAcknowledgementClearsIt) {
