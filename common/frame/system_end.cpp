@@ -1,5 +1,6 @@
 #include "system_end.h"
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
 
@@ -16,6 +17,9 @@ void CloseForTheSystem(wxWindow& frame) {
   }
   EndMessageBoxes(ours);
   frame.Destroy();
+  // The frame goes when the loop is next idle; woken by a pipe, not by an
+  // event of the toolkit's, the loop would not know it is.
+  wxWakeUpIdle();
 }
 
 void LogWithoutBoxes() { wxLog::SetActiveTarget(new wxLogStderr()); }

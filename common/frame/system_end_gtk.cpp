@@ -1,16 +1,17 @@
-// Linux: the signals through the toolkit's own self-pipe (wxApp's
-// SetSignalHandler writes a byte from the handler and calls ours from the
-// event loop), and the display's loss through Xlib's I/O error handler,
-// which GDK sets to end the process at once.
-// The toolkit's headers first: Xlib's macros (Status, None, Bool) would
-// change theirs.
+// Linux: the signals through a pipe of our own (the handler writes a byte,
+// which is all it does; the event loop watches the other end and ends the
+// program from there), and the display's loss through Xlib's I/O error
+// handler, which GDK sets to end the process at once.
 #include "system_end.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <utility>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #ifdef GDK_WINDOWING_X11
@@ -26,25 +27,42 @@ SystemEnd& End() {
   static SystemEnd end;
   return end;
 }
-bool ending = false;
+bool ending = false;  // the window's thread only
+int signal_pipe[2] = {-1, -1};
 
-// On the window's thread, from the event loop.
-void OnEndingSignal(int) {
+void EndOnce(bool sequence_only) {
   if (ending || !End()) return;
   ending = true;
   LogWithoutBoxes();
-  End()(false);
+  End()(sequence_only);
+}
+
+// Any thread, in the signal's handler: one byte into the pipe, no more.
+// Both ends are non-blocking: a full pipe (signals the loop has not read
+// yet) already says enough.
+extern "C" void OnEndingSignal(int) {
+  const int saved = errno;
+  const char byte = 1;
+  if (write(signal_pipe[1], &byte, 1) < 0) {
+    // Full: the loop has a byte to read already.
+  }
+  errno = saved;
+}
+
+// The window's thread, in the event loop (or a dialog's loop in it).
+gboolean OnSignalPipe(gint fd, GIOCondition, gpointer) {
+  char bytes[64];
+  while (read(fd, bytes, sizeof bytes) > 0) {
+  }
+  EndOnce(false);
+  return G_SOURCE_CONTINUE;  // a second signal while it ends is read and let go
 }
 
 // On the window's thread, inside the Xlib call that found the connection
 // gone; no window can be drawn or closed now. Xlib ends the process if this
 // returns: the shutdown sequence first, then the end GDK would have made.
 int OnDisplayLost(Display*) {
-  if (!ending && End()) {
-    ending = true;
-    LogWithoutBoxes();
-    End()(true);
-  }
+  EndOnce(true);
   _exit(1);
 }
 
@@ -62,9 +80,16 @@ void EndMessageBoxes(const std::vector<void*>& ours) {
   g_list_free(windows);
 }
 
-void EndAtTheSystemsWord(wxApp& app, SystemEnd end) {
+void EndAtTheSystemsWord(wxApp&, SystemEnd end) {
   End() = std::move(end);
-  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) app.SetSignalHandler(signal, OnEndingSignal);
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_unix_fd_add(signal_pipe[0], G_IO_IN, OnSignalPipe, nullptr);
+    struct sigaction action = {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signal, &action, nullptr);
+  }
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(OnDisplayLost);
 #endif

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real control panel ended by the system, not by the user, with both
-# outputs on (HV 1 at 1500 V from a settings file) and HV 1's log held: a
+# outputs on (HV 1 at 1500 V from a settings file), HV 1's log held but for
+# the first way: a
 # SIGTERM (a shutdown, a logout, kill), a SIGHUP (the terminal closed), a
 # SIGINT (Ctrl+C), a SIGQUIT, and the X display gone. Each way, both
 # supplies receive 'C' within a second, last; the program ends; the lines
@@ -30,6 +31,24 @@ own_display() {
   display_number=$(tr -dc 0-9 < "$record/display")
 }
 
+# First, the program with no supply and nothing to do: the signal alone
+# wakes its loop, and it ends. Outside the emulation, it sees the machine's
+# own (no) supplies.
+case $program in
+  *.exe) ;;
+  *)
+    fresh_data_folder "$data"
+    start_program env -u LD_PRELOAD -u UMOCKDEV_DIR "$program"
+    sleep 1
+    kill -TERM "$pid"
+    if wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"; then
+      pass "no supply: the program ended"
+    else
+      fail "no supply: the program still runs"; kill -KILL "$pid"
+    fi
+    wait "$pid" 2>/dev/null ;;
+esac
+
 ways=(TERM HUP INT QUIT TERM-TWICE display)
 case $program in *.exe) ways=(end-session) ;; esac
 for way in "${ways[@]}"; do
@@ -44,8 +63,12 @@ for way in "${ways[@]}"; do
   wait_for 10 more_lines_than "$log2" 1 || fail "$way: no readings after G"
   printf 'S 1500 1\r\n' > "$data/Settings_1.txt"
   wait_for 10 last_line_is "$log1" "$(printf '1.500\t1500\t3')" || fail "$way: HV 1 never at 1500 V"
-  # HV 1's log held: the lines wait for it, and are kept beside it at the end.
-  mv "$log1" "$log1.before"; mkdir "$log1"
+  # HV 1's log held: the lines wait for it, and are kept beside it at the
+  # end; the error box it brings must not hold the end either. The first
+  # way has no box: nothing but the signal wakes the window's loop.
+  held=yes
+  [ "$way" = TERM ] && held=no
+  [ $held = yes ] && { mv "$log1" "$log1.before"; mkdir "$log1"; }
   sleep 2.2
   mark1=$(sent_count 1) mark2=$(sent_count 2)
   case $way in
@@ -70,8 +93,10 @@ for way in "${ways[@]}"; do
   wait "$pid" 2>/dev/null
   [[ $(letters_since 1 "$mark1") == *C && $(letters_since 2 "$mark2") == *C ]] && pass "$way: 'C' was the last" \
     || fail "$way: received after the end '$(letters_since 1 "$mark1")' and '$(letters_since 2 "$mark2")'"
-  [ "$(lines "$log1.waiting")" -ge 2 ] && pass "$way: the held log's lines were kept beside it" \
-    || fail "$way: $(lines "$log1.waiting") lines kept"
-  rmdir "$log1"
+  if [ $held = yes ]; then
+    [ "$(lines "$log1.waiting")" -ge 2 ] && pass "$way: the held log's lines were kept beside it" \
+      || fail "$way: $(lines "$log1.waiting") lines kept"
+    rmdir "$log1"
+  fi
 done
 finish

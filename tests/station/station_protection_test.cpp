@@ -191,7 +191,7 @@ TEST_F(StationProtection, AProtectionFileThatCannotBeReadRefusesGoAndSetAndKeeps
   station_->FindDevices();
   station_->Go();
   Settle();
-  EXPECT_EQ(Sent(), "0G 1G");
+  EXPECT_EQ(Sent(), "0S 0G 1G");  // HV 1 limited: 0 V before its Go
   for (int kind = 0; kind < kUnreadableKinds; ++kind) {
     SCOPED_TRACE(kind);
     MakeUnreadable(kind, path, *files_);
@@ -245,7 +245,8 @@ TEST_F(StationProtection, AProtectionFileThatCannotBeReadAtStartRefusesGoAndSetU
   station_->Go();
   station_->SetFromPanel(PanelSetPoints{{"2500", "500"}, {true, true}});
   Settle();
-  EXPECT_EQ(Sent(), "0G 1G 1S");  // what the file says is in force first
+  // What the file says is in force first: HV 1 limited, 0 V before its Go.
+  EXPECT_EQ(Sent(), "0S 0G 1G 1S");
 }
 
 TEST_F(StationProtection, ATripIsKeptAndLoggedAndAnAcknowledgementClearsIt) {
