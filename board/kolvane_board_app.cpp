@@ -14,6 +14,7 @@
 
 class KolvaneBoardApp : public wxApp {
  public:
+  KolvaneBoardApp() { kolvane::BeforeTheToolkitStarts(); }
   bool OnInit() override {
     // The options are the board's own: wx's are not offered.
     bool demo = false;

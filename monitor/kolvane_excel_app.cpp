@@ -6,6 +6,7 @@
 
 class KolvaneExcelApp : public wxApp {
  public:
+  KolvaneExcelApp() { kolvane::BeforeTheToolkitStarts(); }
   bool OnInit() override { return kolvane::StartProgram<kolvane::KolvaneExcelFrame>(*this); }
 };
 

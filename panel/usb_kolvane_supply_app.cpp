@@ -6,6 +6,7 @@
 
 class USBKolvaneSupplyApp : public wxApp {
  public:
+  USBKolvaneSupplyApp() { kolvane::BeforeTheToolkitStarts(); }
   bool OnInit() override { return kolvane::StartProgram<kolvane::USBKolvaneSupplyFrame>(*this); }
 };
 

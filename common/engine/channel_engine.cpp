@@ -61,6 +61,8 @@ wxString OverLimitText(int channel, const wxString& volts, int limit) {
 ChannelEngine::Outcome ChannelEngine::Exchange(int channel, std::uint8_t letter) {
   // Nothing but a Stop goes out while one is on its way: it comes next.
   if (letter != kCommandStop && link_.StopIsComing()) return Outcome::kNotSent;
+  // A Go or a Set may reach the output even when its answer does not.
+  if (letter == kCommandGo || letter == kCommandSet) confirmed_off_[channel] = false;
   return Judge(channel, letter, link_.UsbExchange(channel, report_[channel], reply_[channel]));
 }
 
@@ -98,8 +100,8 @@ void ChannelEngine::ReportReading(int channel) {
 
 void ChannelEngine::UsbGo() {
   go_flag_ = true;
-  // Go is what is asked of every output now, one that is away too.
-  for (bool& owed : stop_owed_) owed = false;
+  // Go is what is asked of the outputs away (not found) too.
+  owed_away_.clear();
   if (stopping_) {
     // Go while outputs ramp down to stop: they hold where they are.
     stopping_ = false;
@@ -107,6 +109,9 @@ void ChannelEngine::UsbGo() {
   }
   for (int i = 0; i < link_.ChannelCount(); ++i) {
     if (!Allowed(i, guard_[i].CheckGo(), wxString())) continue;
+    // Go is what is asked of it now, also while it is away: it takes back
+    // a Stop it owes.
+    stop_owed_[i] = false;
     // With a ramp up set, an output that is off comes on at 0 V and ramps;
     // if it does not take the 0 V, it is not switched on.
     if (const std::optional<SetPoint> zero = guard_[i].SetPointBeforeGo()) {
@@ -143,6 +148,7 @@ void ChannelEngine::UsbStop() {
     }
     guard_[i].SwitchedOff();
     stop_owed_[i] = false;
+    confirmed_off_[i] = true;
     trip_off_unconfirmed_[i] = false;
     reports_.StopReadTimer();
     reports_.ReadingsCleared();  // all four displays, whichever channel answered
@@ -182,13 +188,14 @@ bool ChannelEngine::StopOne(int channel) {
   }
   guard_[channel].SwitchedOff();
   stop_owed_[channel] = false;
+  confirmed_off_[channel] = true;
   return true;
 }
 
 void ChannelEngine::OweStop(int channel) {
-  // One known to be off (it answered a 'C' before) is not owed one; one
-  // that may have taken a command it did not confirm is.
-  if (guard_[channel].On() || link_.InDoubt(channel)) stop_owed_[channel] = true;
+  // One known to be off (it answered a 'C', and no Go or Set went to it
+  // since) is not owed one; any other is, whatever its answers said.
+  if (!confirmed_off_[channel] || guard_[channel].On() || link_.InDoubt(channel)) stop_owed_[channel] = true;
 }
 
 void ChannelEngine::SendOwedStop(int channel) {
@@ -219,7 +226,10 @@ void ChannelEngine::UsbRead() {
 
 bool ChannelEngine::SendSetPoint(int channel, SetPoint set_point) {
   BuildSetReport(VoltsToCounts(set_point.volts), set_point.polarity, report_[channel]);
-  if (Exchange(channel, kCommandSet) != Outcome::kGoodEcho) return false;
+  const Outcome outcome = Exchange(channel, kCommandSet);
+  // Written but not answered: the supply may hold it, or what it had.
+  if (outcome == Outcome::kNoReply || outcome == Outcome::kBadEcho) guard_[channel].SetPointUnknown();
+  if (outcome != Outcome::kGoodEcho) return false;
   guard_[channel].Took(set_point);
   ReportReading(channel);
   return true;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "device_link.h"
 #include "engine_reports.h"
@@ -190,6 +191,14 @@ class ChannelEngine {
   // Go asked for since: it counts as on, and is sent 'C' before anything
   // else when it comes back.
   bool stop_owed_[kChannelSlots] = {};
+  // The output answered a 'C', and no Go or Set was written to it since.
+  // Not known at start: nothing is sent then.
+  bool confirmed_off_[kChannelSlots] = {};
+  // Outputs owed a Stop that discovery did not find: given their 'C' when
+  // a later discovery finds them, unless a Go is asked for first. At most
+  // kChannelSlots * 4, the oldest let go (and said) past that.
+  std::vector<DeviceIdentity> owed_away_;
+  static constexpr std::size_t kOwedAwayMost = kChannelSlots * 4;
   bool protection_known_ = true;
   bool protection_unreadable_ = false;
   wxString protection_unreadable_why_;

@@ -19,7 +19,18 @@ void ChannelEngine::Configure(const ProtectionSettings& settings) {
       reports_.ShowStatus(text);
       reports_.Event(text);
     }
-    if (asked.down_to && i < link_.ChannelCount()) BringDownToLimit(i, *asked.down_to);
+    if (!asked.down_to || i >= link_.ChannelCount()) continue;
+    if (stop_owed_[i] || !go_flag_) {
+      // Stopped, but its 'C' not confirmed: the Stop again, not a Set.
+      const wxString text = wxString::Format(
+          StopOne(i) ? wxGetTranslation("HV %d was above the new limit of %d V; sent Stop again, as asked")
+                     : wxGetTranslation("HV %d is above the new limit of %d V; its Stop is not confirmed"),
+          i + 1, limit);
+      reports_.ShowStatus(text);
+      reports_.Event(text);
+    } else {
+      BringDownToLimit(i, *asked.down_to);
+    }
   }
   TellStates();
 }
@@ -36,8 +47,7 @@ void ChannelEngine::BringDownToLimit(int channel, SetPoint limit) {
     text = wxString::Format(wxGetTranslation("HV %d was above the new limit of %d V; set to %d V"), channel + 1,
                             volts, volts);
   } else {
-    text = wxString::Format(wxGetTranslation("HV %d is above the new limit of %d V; the supply did not take %d V"),
-                            channel + 1, volts, volts);
+    text = wxString::Format(wxGetTranslation("HV %d: %d V not taken; it is above the new limit"), channel + 1, volts);
   }
   reports_.ShowStatus(text);
   reports_.Event(text);
@@ -77,6 +87,19 @@ void ChannelEngine::DevicesFound(const DeviceIdentity (&before)[kChannelSlots]) 
 void ChannelEngine::PlaceOwedStops(const DeviceIdentity (&before)[kChannelSlots]) {
   const bool owed[kChannelSlots] = {stop_owed_[0], stop_owed_[1]};
   for (bool& o : stop_owed_) o = false;
+  // Those owed from an earlier discovery first: found now, they are owed
+  // on their channel; else still away.
+  std::vector<DeviceIdentity> away;
+  away.swap(owed_away_);
+  for (const DeviceIdentity& output : away) {
+    bool placed = false;
+    for (int j = 0; j < link_.ChannelCount(); ++j) {
+      if (!SameOutput(output, link_.Identity(j))) continue;
+      stop_owed_[j] = true;
+      placed = true;
+    }
+    if (!placed) owed_away_.push_back(output);
+  }
   for (int i = 0; i < kChannelSlots; ++i) {
     if (!owed[i]) continue;
     bool placed = false;
@@ -88,8 +111,12 @@ void ChannelEngine::PlaceOwedStops(const DeviceIdentity (&before)[kChannelSlots]
       placed = true;
     }
     if (placed) continue;
+    // Kept for the discovery that finds it; one that cannot be told from
+    // another cannot be found again.
+    if (before[i].Known()) owed_away_.push_back(before[i]);
+    if (owed_away_.size() > kOwedAwayMost) owed_away_.erase(owed_away_.begin());
     const wxString text = wxString::Format(
-        wxGetTranslation("The supply output of HV %d, which did not confirm its Stop, was not found"), i + 1);
+        wxGetTranslation("HV %d not found again; its Stop is not confirmed"), i + 1);
     reports_.ShowStatus(text);
     reports_.Event(text);
   }

@@ -3,24 +3,42 @@
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
+#include <wx/weakref.h>
 
 namespace kolvane {
+namespace {
 
-void CloseForTheSystem(wxWindow& frame) {
-  // A dialog's own loop ends first; its caller runs on before the frame,
-  // whose deletion waits for the loop to be idle, goes.
+// Rounds of ending one dialog each, nested ones in turn; past that the
+// frame goes all the same.
+constexpr int kDialogRoundsMost = 16;
+
+void CloseRound(wxWeakRef<wxWindow> frame, int round) {
+  if (!frame) return;
+  // A dialog's loop ends only when it is the one running: the innermost
+  // first (the last made, so the last in the list), a message box above
+  // all, then again from the loop under it, until none is left.
   std::vector<void*> ours;
+  wxDialog* innermost = nullptr;
   for (wxWindow* window : wxTopLevelWindows) {
     ours.push_back(window->GetHandle());
     auto* dialog = wxDynamicCast(window, wxDialog);
-    if (dialog && dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    if (dialog && dialog->IsModal()) innermost = dialog;
   }
-  EndMessageBoxes(ours);
-  frame.Destroy();
+  const bool box = EndMessageBoxes(ours);
+  if (!box && innermost) innermost->EndModal(wxID_CANCEL);
+  if ((box || innermost) && round < kDialogRoundsMost) {
+    wxTheApp->CallAfter([frame, round] { CloseRound(frame, round + 1); });
+    return;
+  }
+  frame->Destroy();
   // The frame goes when the loop is next idle; woken by a pipe, not by an
   // event of the toolkit's, the loop would not know it is.
   wxWakeUpIdle();
 }
+
+}  // namespace
+
+void CloseForTheSystem(wxWindow& frame) { CloseRound(wxWeakRef<wxWindow>(&frame), 0); }
 
 void LogWithoutBoxes() { wxLog::SetActiveTarget(new wxLogStderr()); }
 

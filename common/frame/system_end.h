@@ -32,17 +32,24 @@ using SystemEnd = std::function<void(bool sequence_only)>;
 // The application's OnInit, once its main window is made. Once per process.
 void EndAtTheSystemsWord(wxApp& app, SystemEnd end);
 
+// The application's constructor, before the toolkit opens its display. On
+// Linux, X11 where there is one (XWayland in a Wayland session): its loss
+// reaches EndAtTheSystemsWord, where a Wayland compositor's end would end
+// the process with no Stop. Wayland itself where there is no X11.
+void BeforeTheToolkitStarts();
+
 // Once the shutdown sequence has run: every modal dialog ends as if
-// cancelled (its caller goes on, and finds nothing chosen), the toolkit's
-// message boxes too (an error shown at idle would hold the event loop, and
-// the end, until someone clicks it), and `frame`, with the windows it owns,
-// is destroyed.
+// cancelled, one loop at a time from the innermost (its caller goes on, and
+// finds nothing chosen), the toolkit's message boxes too (an error shown at
+// idle would hold the event loop, and the end, until someone clicks it);
+// then `frame`, with the windows it owns, is destroyed.
 void CloseForTheSystem(wxWindow& frame);
 
 // The toolkit's own message boxes, which are no window of ours, end as if
 // cancelled; `ours` are the native windows of our own dialogs, which end
-// through the toolkit (system_end_gtk.cpp, system_end_msw.cpp).
-void EndMessageBoxes(const std::vector<void*>& ours);
+// through the toolkit (system_end_gtk.cpp, system_end_msw.cpp). True when
+// there was one.
+bool EndMessageBoxes(const std::vector<void*>& ours);
 
 // What is logged from now on goes to the standard error, not into a box:
 // nobody is there to click one, and a box would hold the end. The box's

@@ -28,6 +28,7 @@ SystemEnd& End() {
   return end;
 }
 bool ending = false;  // the window's thread only
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 int signal_pipe[2] = {-1, -1};
 
 void EndOnce(bool sequence_only) {
@@ -35,6 +36,9 @@ void EndOnce(bool sequence_only) {
   ending = true;
   LogWithoutBoxes();
   End()(sequence_only);
+  // The outputs are safe now: a further signal ends the program as it
+  // would have without us, should anything after this hold it.
+  for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
 }
 
 // Any thread, in the signal's handler: one byte into the pipe, no more.
@@ -68,7 +72,8 @@ int OnDisplayLost(Display*) {
 
 }  // namespace
 
-void EndMessageBoxes(const std::vector<void*>& ours) {
+bool EndMessageBoxes(const std::vector<void*>& ours) {
+  bool ended = false;
   GList* windows = gtk_window_list_toplevels();
   for (GList* item = windows; item; item = item->next) {
     GtkWidget* window = GTK_WIDGET(item->data);
@@ -76,9 +81,13 @@ void EndMessageBoxes(const std::vector<void*>& ours) {
     if (std::find(ours.begin(), ours.end(), static_cast<void*>(window)) != ours.end()) continue;
     // Ends gtk_dialog_run, under which a message box is shown.
     gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
+    ended = true;
   }
   g_list_free(windows);
+  return ended;
 }
+
+void BeforeTheToolkitStarts() { gdk_set_allowed_backends("x11,*"); }
 
 void EndAtTheSystemsWord(wxApp&, SystemEnd end) {
   End() = std::move(end);
@@ -88,7 +97,7 @@ void EndAtTheSystemsWord(wxApp&, SystemEnd end) {
     action.sa_handler = OnEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(signal, &action, nullptr);
+    for (int signal : kEndingSignals) sigaction(signal, &action, nullptr);
   }
 #ifdef GDK_WINDOWING_X11
   if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) XSetIOErrorHandler(OnDisplayLost);

@@ -29,14 +29,20 @@ void EndOnce(bool sequence_only) {
   SetEvent(sequence_run);
 }
 
+struct BoxSearch {
+  const std::vector<void*>* ours;
+  bool ended = false;
+};
+
 // A message box of the window's thread that is none of ours.
-BOOL CALLBACK EndMessageBox(HWND window, LPARAM ours) {
+BOOL CALLBACK EndMessageBox(HWND window, LPARAM search_address) {
+  auto& search = *reinterpret_cast<BoxSearch*>(search_address);
   wchar_t name[16] = {};
   GetClassNameW(window, name, 16);
-  const auto& own = *reinterpret_cast<const std::vector<void*>*>(ours);
   const bool box = std::wstring(name) == L"#32770" && IsWindowVisible(window);
-  if (box && std::find(own.begin(), own.end(), static_cast<void*>(window)) == own.end()) {
+  if (box && std::find(search.ours->begin(), search.ours->end(), static_cast<void*>(window)) == search.ours->end()) {
     PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    search.ended = true;
   }
   return TRUE;
 }
@@ -58,9 +64,13 @@ BOOL WINAPI OnConsoleEvent(DWORD kind) {
 
 }  // namespace
 
-void EndMessageBoxes(const std::vector<void*>& ours) {
-  EnumThreadWindows(GetCurrentThreadId(), EndMessageBox, reinterpret_cast<LPARAM>(&ours));
+bool EndMessageBoxes(const std::vector<void*>& ours) {
+  BoxSearch search{&ours};
+  EnumThreadWindows(GetCurrentThreadId(), EndMessageBox, reinterpret_cast<LPARAM>(&search));
+  return search.ended;
 }
+
+void BeforeTheToolkitStarts() {}
 
 void EndAtTheSystemsWord(wxApp& app, SystemEnd end) {
   End() = std::move(end);

@@ -114,6 +114,9 @@ class OutputGuard {
   std::optional<SetPoint> AskSet(SetPoint target, Clock::time_point now);
   // The supply took `sent` (the echo of a Set or of a step).
   void Took(SetPoint sent);
+  // A Set went out and was not answered: what the supply holds is not
+  // known (a Go with a limit in force gives it 0 V first).
+  void SetPointUnknown() { taken_.reset(); }
 
   bool Ramping() const { return on_ && ramp_target_.has_value(); }
   // The step due at `now`, if the output ramps: sent, the caller tells Took

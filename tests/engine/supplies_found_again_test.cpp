@@ -17,8 +17,8 @@ using testing::EngineRig;
 // numbers (else they are known by their ports).
 struct Rig : EngineRig {
   explicit Rig(bool serials) {
-    AddSupply(bus_, 0, 1000);
-    AddSupply(bus_, 1, 2000);
+    supplies_.push_back(AddSupply(bus_, 0, 1000));
+    supplies_.push_back(AddSupply(bus_, 1, 2000));
     for (int i = 0; i < 2; ++i) SetIdentity(i, Identity(serials, i, i));
     EXPECT_EQ(link_.UsbFindDevices(), 2);
     engine_.ResetLastCommandLetters();
@@ -110,33 +110,61 @@ TEST(SuppliesFoundAgain, WhileStoppedASupplyFoundAgainIsSentNothing) {
   EXPECT_TRUE(rig.bus_.sent().empty());
 }
 
-// An output away while a Stop (or its trip's 'C') went out, back again:
-// sent 'C' before anything else when the station's state for it is off,
-// and the event log says so; nothing when a Go was asked for since. Back by
-// itself on its own path, or found by discovery on another member index.
+// An output away while a Stop went out, back again: sent 'C' before
+// anything else when the station's state for it is off, and the event log
+// says so; nothing when a Go was taken for it since. Back by itself on its
+// own path, or found by discovery on another member index, also only by a
+// later discovery than the first after it went.
 TEST(SuppliesFoundAgain, AnOutputThatMissedItsStopIsSentStopFirstWhenItComesBack) {
+  enum class Meanwhile { kNothing, kGo, kGoRefused, kDiscoveryWithoutIt };
   const struct Case {
     const char* name;
-    bool go_while_away;
+    bool go_unanswered;  // the Go reached it, its answer did not come
+    Meanwhile meanwhile;
     bool by_discovery;  // Find USB Devices, the supply on member index 2
     const char* sent;   // to the output once back
     const char* event;  // the event log's last line
     int channel;        // the output's channel once back
   } cases[] = {
-      {"back by itself", false, false, "0C", "HV 1 came back; sent Stop, as asked while it was away", 0},
+      {"back by itself", false, Meanwhile::kNothing, false, "0C",
+       "HV 1 came back; sent Stop, as asked while it was away", 0},
       // Discovery puts supply 2 on HV 1 and the one that came back on HV 2.
-      {"back, found by discovery on another index", false, true, "2C",
+      {"back, found by discovery on another index", false, Meanwhile::kNothing, true, "2C",
        "HV 2 came back; sent Stop, as asked while it was away", 1},
-      {"a Go asked for while it was away", true, false, "", "HV 1 supply found again", 0},
+      {"found only by the second discovery", false, Meanwhile::kDiscoveryWithoutIt, true, "2C",
+       "HV 2 came back; sent Stop, as asked while it was away", 1},
+      {"its Go was not answered, yet may have switched it on", true, Meanwhile::kNothing, false, "0C",
+       "HV 1 came back; sent Stop, as asked while it was away", 0},
+      {"a Go refused while it was away takes nothing back", false, Meanwhile::kGoRefused, false, "0C",
+       "HV 1 came back; sent Stop, as asked while it was away", 0},
+      {"a Go asked for while it was away", false, Meanwhile::kGo, false, "", "HV 1 supply found again", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig(true);
+    if (c.go_unanswered) rig.supplies_[0]->SetAnswer(SimulatedSupply::Answer::kSilent);
     rig.engine_.UsbGo();
+    rig.supplies_[0]->SetAnswer(SimulatedSupply::Answer::kNormal);
     rig.bus_.Unplug(0);
     rig.engine_.UsbStop();  // HV 2 goes off; HV 1 is away
-    EXPECT_EQ(rig.engine_.guard(0).View().state, OutputState::kOn) << "counts as on until a 'C' is answered";
-    if (c.go_while_away) rig.engine_.UsbGo();
+    if (!c.go_unanswered) {
+      EXPECT_EQ(rig.engine_.guard(0).View().state, OutputState::kOn) << "counts as on until a 'C' is answered";
+    }
+    switch (c.meanwhile) {
+      case Meanwhile::kNothing: break;
+      case Meanwhile::kGo: rig.engine_.UsbGo(); break;
+      case Meanwhile::kGoRefused:
+        rig.engine_.ProtectionNotKnownYet();
+        rig.engine_.UsbGo();
+        break;
+      case Meanwhile::kDiscoveryWithoutIt: {
+        const DeviceIdentity before[kChannelSlots] = {rig.link_.Identity(0), rig.link_.Identity(1)};
+        rig.link_.UsbFindDevices();
+        rig.engine_.DevicesFound(before);
+        EXPECT_EQ(rig.window_.events.back(), "HV 1 not found again; its Stop is not confirmed");
+        break;
+      }
+    }
     rig.bus_.ClearSent();
     if (c.by_discovery) {
       rig.PlugIn(true, 0, 2, 3);
@@ -154,7 +182,7 @@ TEST(SuppliesFoundAgain, AnOutputThatMissedItsStopIsSentStopFirstWhenItComesBack
     EXPECT_EQ(sent, c.sent);
     ASSERT_FALSE(rig.window_.events.empty());
     EXPECT_EQ(rig.window_.events.back(), c.event);
-    if (!c.go_while_away) {
+    if (*c.sent) {
       EXPECT_EQ(rig.engine_.guard(c.channel).View().state, OutputState::kOff);
     }
   }
