@@ -75,12 +75,16 @@ void BeforeTheToolkitStarts() {}
 void EndAtTheSystemsWord(wxApp& app, SystemEnd end) {
   End() = std::move(end);
   sequence_run = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  // The process ends once WM_ENDSESSION is answered: the sequence runs in
-  // its handling, before the toolkit's own closes the windows.
-  app.Bind(wxEVT_END_SESSION, [](wxCloseEvent& event) {
-    EndOnce(true);
-    event.Skip();
-  });
+  // The session ends once WM_QUERYENDSESSION is answered (nothing here
+  // vetoes it), and the process with WM_ENDSESSION, before any idle moment
+  // of ours: the sequence runs at the query, before the toolkit's own
+  // handling closes the window, and at the end if it has not run.
+  for (const auto type : {wxEVT_QUERY_END_SESSION, wxEVT_END_SESSION}) {
+    app.Bind(type, [](wxCloseEvent& event) {
+      EndOnce(true);
+      event.Skip();
+    });
+  }
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
