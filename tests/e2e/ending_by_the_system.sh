@@ -78,12 +78,17 @@ for way in "${ways[@]}"; do
     *) kill -"$way" "$pid" ;;
   esac
   asked=$(now_ms)
-  # Polled, so a busy machine only makes the check later, never stricter.
-  until both_stopped_since "$mark1" "$mark2" || [ $(( $(now_ms) - asked )) -gt 1000 ]; do sleep 0.02; done
+  # A second from the signal. The session's end comes from wineboot, a wine
+  # program that has to start first, in its own time on a busy machine: it
+  # is given 5 s from its start. Polled, so a busy machine only makes the
+  # check later, never stricter.
+  bound=1000
+  [ "$way" = end-session ] && bound=5000
+  until both_stopped_since "$mark1" "$mark2" || [ $(( $(now_ms) - asked )) -gt $bound ]; do sleep 0.02; done
   if both_stopped_since "$mark1" "$mark2"; then
-    pass "$way: both supplies sent 'C' within a second"
+    pass "$way: both supplies sent 'C' within $bound ms"
   else
-    fail "$way: after 1 s, '$(letters_since 1 "$mark1")' and '$(letters_since 2 "$mark2")'"
+    fail "$way: after $bound ms, '$(letters_since 1 "$mark1")' and '$(letters_since 2 "$mark2")'"
   fi
   if wait_for 10 bash -c "! kill -0 $pid 2>/dev/null"; then
     pass "$way: the program ended"
