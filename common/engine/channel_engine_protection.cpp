@@ -23,8 +23,8 @@ void ChannelEngine::Configure(const ProtectionSettings& settings) {
     if (stop_owed_[i] || !go_flag_) {
       // Stopped, but its 'C' not confirmed: the Stop again, not a Set.
       const wxString text = wxString::Format(
-          StopOne(i) ? wxGetTranslation("HV %d was above the new limit of %d V; sent Stop again, as asked")
-                     : wxGetTranslation("HV %d is above the new limit of %d V; its Stop is not confirmed"),
+          StopOne(i) ? wxGetTranslation("HV %d above the new limit of %d V; sent Stop again")
+                     : wxGetTranslation("HV %d above the new limit of %d V; Stop not confirmed"),
           i + 1, limit);
       reports_.ShowStatus(text);
       reports_.Event(text);
@@ -225,7 +225,8 @@ bool ChannelEngine::Allowed(int channel, OutputGuard::Refusal refusal, const wxS
                             channel + 1);
     refusal = OutputGuard::Refusal::kNone;
   } else if (protection_unreadable_) {
-    text = wxString::Format(wxGetTranslation("HV %d: %s; not taken"), channel + 1, protection_unreadable_why_);
+    // The refusal first: the file's path may not fit the status bar.
+    text = wxString::Format(wxGetTranslation("HV %d not taken: %s"), channel + 1, protection_unreadable_why_);
     refusal = OutputGuard::Refusal::kNone;
   }
   switch (refusal) {

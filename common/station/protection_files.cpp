@@ -41,7 +41,9 @@ std::optional<std::string> ProtectionFiles::ReadProtectionFile(bool& missing) {
   const FixedPath& path = paths_.ProtectionFile();
   std::optional<std::string> bytes = io_.ReadSmallFile(path, kProtectionFileMost, missing);
   if (!bytes && !missing && unreadable_.empty()) {
-    unreadable_ = wxString::Format(_("%s cannot be read (%s)"), path.text, WhyNotRead(path));
+    // Its name alone: the data folder is fixed, and the whole text has to
+    // fit the status bar.
+    unreadable_ = wxString::Format(_("%s cannot be read (%s)"), kProtectionFileName, WhyNotRead(path));
   }
   return bytes;
 }

@@ -339,12 +339,13 @@ struct Station::Inside : EngineReports {
       return;
     }
     const wxString text =
-        wxString::Format(_("%s can be read again; Go and Set are taken again"), services.paths.ProtectionFile().text);
+        wxString::Format(_("Go and Set taken again: %s can be read again"), kProtectionFileName);
     ShowStatus(text);
     Event(text);
   }
   void TellRefusal(const wxString& unreadable) {
-    const wxString text = wxString::Format(_("%s; Go and Set are refused until it can"), unreadable);
+    // The refusal first: the file's path may not fit the status bar.
+    const wxString text = wxString::Format(_("Go and Set refused: %s"), unreadable);
     ShowStatus(text);
     Event(text);
   }

@@ -18,7 +18,7 @@ DataPaths::DataPaths(const wxString& folder)
       settings_{MakeFixedPath(Join(folder, "Settings_1.txt")), MakeFixedPath(Join(folder, "Settings_2.txt"))},
       logs_{MakeFixedPath(Join(output_, "Output_1.txt")), MakeFixedPath(Join(output_, "Output_2.txt"))},
       kept_{MakeFixedPath(logs_[0].text + ".waiting"), MakeFixedPath(logs_[1].text + ".waiting")},
-      protection_(MakeFixedPath(Join(folder, "Protection.txt"))),
+      protection_(MakeFixedPath(Join(folder, kProtectionFileName))),
       trips_(MakeFixedPath(Join(output_, "Trips.txt"))),
       events_(MakeFixedPath(Join(output_, "Events.txt"))),
       network_(MakeFixedPath(Join(folder, "Network.txt"))) {}

@@ -8,6 +8,9 @@
 
 namespace kolvane {
 
+// The protection file's name in the data folder, also as messages name it.
+constexpr const char kProtectionFileName[] = "Protection.txt";
+
 // Defined by data_folder_path.cpp, which each executable compiles with its own
 // KOLVANE_DATA_DIR.
 extern const char kDataFolderPath[];

@@ -50,8 +50,6 @@ const UnreadableKind kUnreadableKinds[] = {
 class ProtectionFilesRead : public ::testing::Test {
  protected:
   std::string Path() { return folder_ / "Protection.txt"; }
-  // The file as the messages name it: in the system's own form.
-  std::string Shown() { return paths_.ProtectionFile().text.utf8_string(); }
   // The file reads whole again, as `settings`.
   void Mend(const ProtectionSettings& settings) {
     files_.protection_read_fails = false;
@@ -76,7 +74,7 @@ TEST_F(ProtectionFilesRead, AFileThatCannotBeReadLaterKeepsTheProtectionAndIsUnr
     kind.make(Path(), files_);
     for (int tick = 0; tick < 3; ++tick) {
       EXPECT_FALSE(protection_.ReadIfChanged()) << "nothing taken, nothing dropped";
-      EXPECT_EQ(protection_.Unreadable().utf8_string(), Shown() + " cannot be read (" + kind.why + ")");
+      EXPECT_EQ(protection_.Unreadable().utf8_string(), std::string("Protection.txt cannot be read (") + kind.why + ")");
     }
     Mend(Limited());  // as it was: in force already, nothing to take up
     EXPECT_FALSE(protection_.ReadIfChanged());

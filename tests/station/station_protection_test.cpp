@@ -108,11 +108,6 @@ class StationProtection : public ::testing::Test {
   std::unique_ptr<Station> station_;
 };
 
-// The protection file as the messages name it: in the system's own form.
-std::string ShownFile(const std::string& folder) {
-  return DataPaths(wxString::FromUTF8(folder)).ProtectionFile().text.utf8_string();
-}
-
 TEST_F(StationProtection, TheFilesAtStartAreInForceBeforeAnyCommandAndNothingIsSent) {
   ProtectionSettings settings;
   settings.output[0].limit_volts = 1000;
@@ -224,11 +219,11 @@ TEST_F(StationProtection, AProtectionFileThatCannotBeReadRefusesGoAndSetAndKeeps
     EXPECT_EQ(Sent(), "0G 1G 1S") << "HV 1's 2500 V is over its limit, kept all along";
   }
   const std::string events = File("Output/Events.txt");
-  EXPECT_EQ(Count("; Go and Set are refused until it can", events), kUnreadableKinds);
-  EXPECT_EQ(Count("can be read again; Go and Set are taken again", events), kUnreadableKinds);
-  EXPECT_TRUE(Has("Protection.txt cannot be read (not a regular file); Go and Set are refused until it can", events));
-  EXPECT_TRUE(
-      Has("HV 1: " + ShownFile(folder_.path()) + " cannot be read (larger than 65536 bytes); not taken", events));
+  EXPECT_EQ(Count("Go and Set refused: ", events), kUnreadableKinds);
+  EXPECT_EQ(Count("Go and Set taken again: ", events), kUnreadableKinds);
+  EXPECT_TRUE(Has("Go and Set refused: Protection.txt cannot be read (not a regular file)",
+                  events));
+  EXPECT_TRUE(Has("HV 1 not taken: Protection.txt cannot be read (larger than 65536 bytes)", events));
 }
 
 TEST_F(StationProtection, AProtectionFileThatCannotBeReadAtStartRefusesGoAndSetUntilItIsInForce) {
@@ -240,7 +235,7 @@ TEST_F(StationProtection, AProtectionFileThatCannotBeReadAtStartRefusesGoAndSetU
   station_->SetFromPanel(PanelSetPoints{{"2500", "500"}, {true, true}});
   Settle();
   EXPECT_EQ(Sent(), "");
-  EXPECT_TRUE(Has(ShownFile(folder_.path()) + " cannot be read (not a regular file); Go and Set are refused until it can",
+  EXPECT_TRUE(Has("Go and Set refused: Protection.txt cannot be read (not a regular file)",
                   File("Output/Events.txt")));
 
   ProtectionSettings settings;
