@@ -56,6 +56,9 @@ wait_for 5 more_lines_than "$log1" "$stopped1" && pass "stopped: after G channel
 # On, then away while a Stop is asked for: the supply keeps its output on,
 # so back at node 42 it is sent 'C' before anything else, and the event log
 # says so.
+# What an earlier run recorded for node 42 goes first: the wait below would
+# take it for this run's.
+rm -f "$record/hidraw42"
 touch "$record/unplug-22"
 sleep 1.5
 printf 'C 0000 0\r\n' > "$data/Settings_1.txt"
