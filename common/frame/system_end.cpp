@@ -5,6 +5,8 @@
 #include <wx/log.h>
 #include <wx/weakref.h>
 
+#include <utility>
+
 namespace kolvane {
 namespace {
 
@@ -40,6 +42,28 @@ void CloseRound(wxWeakRef<wxWindow> frame, int round) {
 
 void CloseForTheSystem(wxWindow& frame) { CloseRound(wxWeakRef<wxWindow>(&frame), 0); }
 
-void LogWithoutBoxes() { wxLog::SetActiveTarget(new wxLogStderr()); }
+namespace {
+
+// The one ending of the process: a signal's or Xlib's handler takes no
+// closure.
+SystemEnd& End() {
+  static SystemEnd end;
+  return end;
+}
+bool ending = false;  // the window's thread only
+
+}  // namespace
+
+void KeepSystemEnd(SystemEnd end) { End() = std::move(end); }
+
+bool RunSystemEndOnce(bool sequence_only) {
+  if (ending || !End()) return false;
+  ending = true;
+  // The box's target is left as it is: its Flush may be under way on this
+  // very stack.
+  wxLog::SetActiveTarget(new wxLogStderr());
+  End()(sequence_only);
+  return true;
+}
 
 }  // namespace kolvane

@@ -51,9 +51,11 @@ void CloseForTheSystem(wxWindow& frame);
 // there was one.
 bool EndMessageBoxes(const std::vector<void*>& ours);
 
-// What is logged from now on goes to the standard error, not into a box:
-// nobody is there to click one, and a box would hold the end. The box's
-// target is left as it is (its Flush may be under way on this very stack).
-void LogWithoutBoxes();
+// The platform's side (system_end_gtk.cpp, system_end_msw.cpp), on the
+// window's thread: keeps `end` for the system's word; runs it, once, after
+// what is logged goes to the standard error, not into a box (nobody is
+// there to click one, and a box would hold the end). True when it ran now.
+void KeepSystemEnd(SystemEnd end);
+bool RunSystemEndOnce(bool sequence_only);
 
 }  // namespace kolvane

@@ -21,21 +21,11 @@
 namespace kolvane {
 namespace {
 
-// The one ending of the process: a signal handler and Xlib's handler take
-// no closure.
-SystemEnd& End() {
-  static SystemEnd end;
-  return end;
-}
-bool ending = false;  // the window's thread only
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 int signal_pipe[2] = {-1, -1};
 
 void EndOnce(bool sequence_only) {
-  if (ending || !End()) return;
-  ending = true;
-  LogWithoutBoxes();
-  End()(sequence_only);
+  if (!RunSystemEndOnce(sequence_only)) return;
   // The outputs are safe now: a further signal ends the program as it
   // would have without us, should anything after this hold it.
   for (int signal : kEndingSignals) std::signal(signal, SIG_DFL);
@@ -90,7 +80,7 @@ bool EndMessageBoxes(const std::vector<void*>& ours) {
 void BeforeTheToolkitStarts() { gdk_set_allowed_backends("x11,*"); }
 
 void EndAtTheSystemsWord(wxApp&, SystemEnd end) {
-  End() = std::move(end);
+  KeepSystemEnd(std::move(end));
   if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
     g_unix_fd_add(signal_pipe[0], G_IO_IN, OnSignalPipe, nullptr);
     struct sigaction action = {};

@@ -13,19 +13,10 @@
 namespace kolvane {
 namespace {
 
-SystemEnd& End() {
-  static SystemEnd end;
-  return end;
-}
-bool ending = false;           // the window's thread only
 HANDLE sequence_run = nullptr;  // set once `end` has run
 
 void EndOnce(bool sequence_only) {
-  if (!ending && End()) {
-    ending = true;
-    LogWithoutBoxes();
-    End()(sequence_only);
-  }
+  RunSystemEndOnce(sequence_only);
   SetEvent(sequence_run);
 }
 
@@ -73,7 +64,7 @@ bool EndMessageBoxes(const std::vector<void*>& ours) {
 void BeforeTheToolkitStarts() {}
 
 void EndAtTheSystemsWord(wxApp& app, SystemEnd end) {
-  End() = std::move(end);
+  KeepSystemEnd(std::move(end));
   sequence_run = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   // The session ends once WM_QUERYENDSESSION is answered (nothing here
   // vetoes it), and the process with WM_ENDSESSION, before any idle moment
