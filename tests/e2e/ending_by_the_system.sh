@@ -32,13 +32,14 @@ own_display() {
 }
 
 # First, the program with no supply and nothing to do: the signal alone
-# wakes its loop, and it ends. Outside the emulation, it sees the machine's
-# own (no) supplies.
+# wakes its loop, and it ends. An emulation of its own with nothing in it:
+# never the machine's own devices, which may be a lab's supplies.
 case $program in
   *.exe) ;;
   *)
     fresh_data_folder "$data"
-    start_program env -u LD_PRELOAD -u UMOCKDEV_DIR "$program"
+    mkdir -p "$record/no-supplies"
+    start_program env UMOCKDEV_DIR="$record/no-supplies" "$program"
     sleep 1
     kill -TERM "$pid"
     if wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"; then
